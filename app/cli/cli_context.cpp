@@ -1,0 +1,44 @@
+#include "cli_context.h"
+
+#include "link/port_detection.h"
+
+#include <cstdio>
+
+namespace kestrel::cli {
+
+CliContext::CliContext(bool verbose) : frontend(verbose) {}
+
+bool CliContext::StartSimulator(const QString& preset)
+{
+    simulator = std::make_unique<SimulatorProcess>();
+    if (!simulator->Start(preset)) {
+        std::fprintf(stderr, "kestrelgauge-cli: %s\n", simulator->ErrorText().toLocal8Bit().constData());
+        return false;
+    }
+    directory.addExplicitPath(simulator->TerminalPath());
+    return true;
+}
+
+bool CliContext::FindProbe()
+{
+    RedetectProbe(link);
+    if (state.ProbeFound == 1)
+        return true;
+    std::fprintf(stderr, "kestrelgauge-cli: no probe answers on %d serial port(s)\n", state.ComPortCount);
+    return false;
+}
+
+int Fail(const QString& reason)
+{
+    std::fprintf(stderr, "kestrelgauge-cli: %s\n", reason.toLocal8Bit().constData());
+    return kFailed;
+}
+
+void PrintLine(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace kestrel::cli

@@ -1,0 +1,44 @@
+#pragma once
+// What every command of the command line shares: the state, the link and,
+// when asked for, the simulated probe.
+
+#include "cli_frontend.h"
+#include "link/port_directory.h"
+#include "link/rs_comm.h"
+#include "link/simulator_process.h"
+#include "protocol/probe_link.h"
+#include "shell/application_state.h"
+
+#include <QCommandLineParser>
+#include <memory>
+
+namespace kestrel::cli {
+
+enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2 };
+
+struct CliContext {
+    explicit CliContext(bool verbose);
+
+    ApplicationState state;
+    CliFrontend frontend;
+    PortDirectory directory;
+    RS_Comm comm{directory};
+    ProbeLink link{state, frontend, comm, directory};
+    std::unique_ptr<SimulatorProcess> simulator;
+    QString dataDir;
+
+    // Starts the simulated probe and puts its terminal first in the directory.
+    bool StartSimulator(const QString& preset);
+    // Searches for the probe; prints the reason on standard error when none answers.
+    bool FindProbe();
+};
+
+int Fail(const QString& reason);
+void PrintLine(const QString& text);
+
+int RunDetect(CliContext& ctx, const QCommandLineParser& args);
+int RunLive(CliContext& ctx, const QCommandLineParser& args);
+int RunCommand(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunMainJob(CliContext& ctx, const QCommandLineParser& args);
+
+}  // namespace kestrel::cli

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace kestrel {
+
+class ProbeLink;
+
+// Walks the port numbers 1..256 and asks every existing port for the device
+// code, at 19200 then 115200 baud, twice each. Leaves ComPort and BaudRate
+// at the probe; 1 when a probe answered, else 0.
+int DetectProbePort(ProbeLink& link);
+// Runs the search and stores its result in ProbeFound.
+void RedetectProbe(ProbeLink& link);
+
+}  // namespace kestrel

@@ -1,0 +1,315 @@
+#include "link/rs_comm.h"
+
+#include "link/port_directory.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kMaxPort = 256;
+constexpr int kWriteTimeoutMs = 1000;
+
+struct LineSettings {
+    qint32 baud = 0;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+};
+
+// Reads "baud=19200 parity=N data=8 stop=1"; false on anything it does not know.
+bool ParseSettings(const QString& text, LineSettings& out)
+{
+    const QStringList items = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (items.isEmpty())
+        return false;
+    for (const QString& item : items) {
+        const QString key = item.section(QLatin1Char('='), 0, 0).toLower();
+        const QString value = item.section(QLatin1Char('='), 1).toUpper();
+        bool ok = true;
+        if (key == QLatin1String("baud")) {
+            out.baud = value.toInt(&ok);
+            ok = ok && out.baud > 0;
+        } else if (key == QLatin1String("parity")) {
+            static const QHash<QString, QSerialPort::Parity> parities{
+                {QStringLiteral("N"), QSerialPort::NoParity}, {QStringLiteral("E"), QSerialPort::EvenParity},
+                {QStringLiteral("O"), QSerialPort::OddParity}, {QStringLiteral("M"), QSerialPort::MarkParity},
+                {QStringLiteral("S"), QSerialPort::SpaceParity}};
+            ok = parities.contains(value);
+            out.parity = parities.value(value);
+        } else if (key == QLatin1String("data")) {
+            const int bits = value.toInt(&ok);
+            ok = ok && bits >= 5 && bits <= 8;
+            out.dataBits = static_cast<QSerialPort::DataBits>(bits);
+        } else if (key == QLatin1String("stop")) {
+            ok = value == QLatin1String("1") || value == QLatin1String("2");
+            out.stopBits = value == QLatin1String("2") ? QSerialPort::TwoStop : QSerialPort::OneStop;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return false;
+    }
+    return out.baud > 0;
+}
+
+}  // namespace
+
+RS_Comm::RS_Comm(const PortDirectory& directory, QObject* parent) : QObject(parent), directory_(directory) {}
+
+RS_Comm::~RS_Comm() = default;
+
+RS_Comm::PortRecord* RS_Comm::record(int port)
+{
+    if (port < 1 || port > kMaxPort)
+        return nullptr;
+    return &ports_[static_cast<size_t>(port)];
+}
+
+bool RS_Comm::IsOpen(int port) const
+{
+    return port >= 1 && port <= kMaxPort && ports_[static_cast<size_t>(port)].open;
+}
+
+int RS_Comm::errorNumberOf(const QSerialPort& serial) const
+{
+    // The serial layer hides errno; map its categories back onto the
+    // system's numbers so that the texts are the system's own.
+    switch (serial.error()) {
+    case QSerialPort::NoError: return 0;
+    case QSerialPort::DeviceNotFoundError: return ENOENT;
+    case QSerialPort::PermissionError: return EACCES;
+    case QSerialPort::OpenError: return EBUSY;
+    case QSerialPort::NotOpenError: return EBADF;
+    case QSerialPort::WriteError:
+    case QSerialPort::ReadError: return EIO;
+    case QSerialPort::ResourceError: return ENODEV;
+    case QSerialPort::UnsupportedOperationError: return ENOTTY;
+    case QSerialPort::TimeoutError: return ETIMEDOUT;
+    case QSerialPort::UnknownError: return EIO;
+    }
+    return EIO;
+}
+
+void RS_Comm::recordApiError(int number, const QString& routine)
+{
+    LastCommError.number = number;
+    LastCommError.routine = routine;
+    LastCommError.message = CommSystemMessage(number);
+}
+
+void RS_Comm::recordApiErrorWithFlags(int number, const QString& routine)
+{
+    recordApiError(number, routine);
+    // No line-error flags are reported by this platform's serial layer.
+    LastCommError.message += QStringLiteral("  COMM Error Flags = 0");
+}
+
+void RS_Comm::recordUnexpected(int number, const QString& routine, const QString& message)
+{
+    LastCommError.number = number;
+    LastCommError.routine = routine;
+    LastCommError.message = message;
+}
+
+QString RS_Comm::CommSystemMessage(int number)
+{
+    if (number <= 0)
+        return {};
+    const char* text = std::strerror(number);
+    QString message = text ? QString::fromLocal8Bit(text).left(255) : QString();
+    if (message.startsWith(QLatin1String("Unknown error")))
+        return {};
+    return message.trimmed();
+}
+
+int RS_Comm::CommGetErrorText(QString& text) const
+{
+    text = QStringLiteral("Error (%1): %2 - %3")
+               .arg(LastCommError.number)
+               .arg(LastCommError.routine, LastCommError.message);
+    return LastCommError.number;
+}
+
+bool RS_Comm::applySettings(QSerialPort& serial, const QString& settings)
+{
+    LineSettings line;
+    if (!ParseSettings(settings, line)) {
+        recordApiError(EINVAL, QStringLiteral("CommOpen (BuildCommDCB)"));
+        return false;
+    }
+    const bool ok = serial.setBaudRate(line.baud) && serial.setDataBits(line.dataBits)
+        && serial.setParity(line.parity) && serial.setStopBits(line.stopBits)
+        && serial.setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        recordApiError(errorNumberOf(serial), QStringLiteral("CommOpen (SetCommState)"));
+        return false;
+    }
+    return true;
+}
+
+int RS_Comm::CommOpen(int port, const QString& portName, const QString& settings)
+{
+    PortRecord* rec = record(port);
+    if (!rec) {
+        recordUnexpected(EINVAL, QStringLiteral("CommOpen"), QStringLiteral("Port number out of range."));
+        return EINVAL;
+    }
+    if (rec->open) {
+        recordUnexpected(-1, QStringLiteral("CommOpen"), QStringLiteral("Port in use."));
+        return -1;
+    }
+    auto serial = std::make_unique<QSerialPort>();
+    serial->setPortName(directory_.ResolveName(portName));
+    if (serial->portName().isEmpty() || !serial->open(QIODevice::ReadWrite)) {
+        const int number = serial->portName().isEmpty() ? ENOENT : errorNumberOf(*serial);
+        recordApiError(number ? number : EIO, QStringLiteral("CommOpen (CreateFile)"));
+        return LastCommError.number;
+    }
+    rec->handle = std::move(serial);
+    rec->open = true;
+    QSerialPort& opened = *rec->handle;
+    // Replies are at most 516 bytes; anything beyond the 1024-byte buffer
+    // stays queued in the driver until the next read.
+    opened.setReadBufferSize(kBufferSize);
+    if (!opened.clear(QSerialPort::AllDirections)) {
+        recordApiError(errorNumberOf(opened), QStringLiteral("CommOpen (PurgeComm)"));
+        return LastCommError.number;
+    }
+    if (!applySettings(opened, settings))
+        return LastCommError.number;
+    return 0;
+}
+
+int RS_Comm::CommClose(int port)
+{
+    PortRecord* rec = record(port);
+    if (!rec)
+        return 0;
+    if (!rec->open)
+        return 0;
+    rec->handle->close();
+    // The handle is released later: a wait in progress may still hold it.
+    rec->handle.release()->deleteLater();
+    rec->open = false;
+    return 0;
+}
+
+int RS_Comm::CommSetLine(int port, int line, int state)
+{
+    PortRecord* rec = record(port);
+    if (!rec || !rec->open) {
+        recordUnexpected(EBADF, QStringLiteral("CommSetLine"), CommSystemMessage(EBADF));
+        return EBADF;
+    }
+    QSerialPort& serial = *rec->handle;
+    bool ok = false;
+    switch (line) {
+    case Break: ok = serial.setBreakEnabled(state != 0); break;
+    case Dtr: ok = serial.setDataTerminalReady(state != 0); break;
+    case Rts: ok = serial.setRequestToSend(state != 0); break;
+    default:
+        recordUnexpected(EINVAL, QStringLiteral("CommSetLine"), CommSystemMessage(EINVAL));
+        return EINVAL;
+    }
+    if (!ok) {
+        recordApiError(errorNumberOf(serial), QStringLiteral("CommSetLine (EscapeCommFunction)"));
+        serial.clearError();
+        return LastCommError.number;
+    }
+    return 0;
+}
+
+int RS_Comm::CommWrite(int port, const QByteArray& data)
+{
+    PortRecord* rec = record(port);
+    if (!rec || !rec->open) {
+        recordUnexpected(EBADF, QStringLiteral("CommWrite"), CommSystemMessage(EBADF));
+        return 0;
+    }
+    QSerialPort& serial = *rec->handle;
+    const qint64 accepted = serial.write(data);
+    bool ok = accepted == data.size();
+    while (ok && serial.bytesToWrite() > 0)
+        ok = serial.waitForBytesWritten(kWriteTimeoutMs);
+    LetEventsRun();
+    if (!ok) {
+        recordApiErrorWithFlags(errorNumberOf(serial) ? errorNumberOf(serial) : EIO, QStringLiteral("CommWrite (WriteFile)"));
+        serial.clearError();
+        return -1;
+    }
+    for (int i = 0; i < 10; ++i)
+        LetEventsRun();
+    return static_cast<int>(data.size());
+}
+
+int RS_Comm::CommRead(int port, QByteArray& data, int size)
+{
+    data.clear();
+    PortRecord* rec = record(port);
+    if (!rec || !rec->open) {
+        recordUnexpected(EBADF, QStringLiteral("CommRead"), CommSystemMessage(EBADF));
+        return -1;
+    }
+    LetEventsRun();
+    if (!rec->open || !rec->handle) {  // closed by an event that ran meanwhile
+        recordUnexpected(EBADF, QStringLiteral("CommRead"), CommSystemMessage(EBADF));
+        return -1;
+    }
+    QSerialPort& serial = *rec->handle;
+    const auto error = serial.error();
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError || !serial.isOpen()) {
+        recordApiError(errorNumberOf(serial) ? errorNumberOf(serial) : EIO, QStringLiteral("CommRead (ClearCommError)"));
+        serial.clearError();
+        return -1;
+    }
+    const qint64 waiting = serial.bytesAvailable();
+    if (waiting <= 0)
+        return 0;
+    const qint64 length = std::min<qint64>(std::max<qint64>(size, waiting), kBufferSize);
+    data = serial.read(length);
+    if (data.isEmpty() && serial.error() != QSerialPort::NoError) {
+        recordApiErrorWithFlags(errorNumberOf(serial), QStringLiteral("CommRead (ReadFile)"));
+        serial.clearError();
+        return -1;
+    }
+    return static_cast<int>(data.size());
+}
+
+void RS_Comm::LetEventsRun()
+{
+    ++yieldDepth_;
+    QCoreApplication::processEvents();
+    --yieldDepth_;
+}
+
+void RS_Comm::WaitForData(int port, int timeoutMs)
+{
+    PortRecord* rec = record(port);
+    if (!rec || !rec->open || timeoutMs <= 0)
+        return;
+    QSerialPort* serial = rec->handle.get();
+    if (serial->bytesAvailable() > 0 || serial->error() != QSerialPort::NoError)
+        return;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(serial, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
+    connect(serial, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
+    connect(serial, &QObject::destroyed, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    ++yieldDepth_;
+    loop.exec();
+    --yieldDepth_;
+}
+
+}  // namespace kestrel

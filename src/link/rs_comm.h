@@ -1,0 +1,70 @@
+#pragma once
+// The serial port layer: a table of ports indexed by port number, routines
+// that report through their result and one last-error record, never by
+// throwing. Waiting for data is event-driven: nothing here spins.
+
+#include <QByteArray>
+#include <array>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QSerialPort;
+
+namespace kestrel {
+
+class PortDirectory;
+
+struct CommError {
+    int32_t number = 0;
+    QString routine;
+    QString message;
+};
+
+class RS_Comm : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kBufferSize = 1024;
+    enum Line { Break = 1, Dtr = 2, Rts = 3 };
+
+    explicit RS_Comm(const PortDirectory& directory, QObject* parent = nullptr);
+    ~RS_Comm() override;
+
+    int CommOpen(int port, const QString& portName, const QString& settings);
+    int CommClose(int port);
+    int CommSetLine(int port, int line, int state);
+    int CommWrite(int port, const QByteArray& data);
+    int CommRead(int port, QByteArray& data, int size);
+    int CommGetErrorText(QString& text) const;
+    static QString CommSystemMessage(int number);
+
+    bool IsOpen(int port) const;
+    // Sleeps in an event loop until data or an error arrives on the port, or
+    // until timeoutMs passes. Window events run meanwhile.
+    void WaitForData(int port, int timeoutMs);
+    // Lets pending events run once.
+    void LetEventsRun();
+    // True while the link itself is letting events run: whatever starts from
+    // such an event arrived in the middle of an exchange.
+    bool IsYielding() const { return yieldDepth_ > 0; }
+
+    CommError LastCommError;
+
+private:
+    struct PortRecord {
+        std::unique_ptr<QSerialPort> handle;
+        bool open = false;
+    };
+    PortRecord* record(int port);
+    void recordApiError(int number, const QString& routine);
+    void recordApiErrorWithFlags(int number, const QString& routine);
+    void recordUnexpected(int number, const QString& routine, const QString& message);
+    int errorNumberOf(const QSerialPort& serial) const;
+    bool applySettings(QSerialPort& serial, const QString& settings);
+
+    const PortDirectory& directory_;
+    std::array<PortRecord, 257> ports_;
+    int yieldDepth_ = 0;
+};
+
+}  // namespace kestrel

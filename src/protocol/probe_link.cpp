@@ -1,0 +1,268 @@
+#include "protocol/probe_link.h"
+
+#include "link/port_detection.h"
+#include "link/rs_comm.h"
+#include "protocol/command_table.h"
+#include "protocol/framing.h"
+#include "protocol/reply_parsers.h"
+#include "shell/application_state.h"
+#include "shell/frontend.h"
+#include "shell/string_table.h"
+
+#include <QElapsedTimer>
+
+namespace kestrel {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QByteArray kTimeoutText("ERR-timeout");
+const QByteArray kReadFailText("ERR-read from COM");
+const QByteArray kNoAnswer("Error - NO answer");
+const QByteArray kBadCommand("ERR-Bad command");
+const QByteArray kCrcError("Error CRC");
+const QByteArray kOpenOrWriteFailed("ERR2");
+
+QString Latin1(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+
+}  // namespace
+
+ProbeLink::ProbeLink(ApplicationState& state, Frontend& frontend, RS_Comm& comm, PortDirectory& directory)
+    : state_(state), frontend_(frontend), comm_(comm), directory_(directory)
+{
+}
+
+bool ProbeLink::MustRefuse() const
+{
+    return comm_.IsYielding();
+}
+
+void ProbeLink::Refuse(const QString& what)
+{
+    state_.CommandOk = 0;
+    frontend_.setMainStatus(QStringLiteral("Probe link busy: %1 not sent.").arg(what));
+}
+
+QString ProbeLink::portLabel() const
+{
+    return QString::number(state_.ComPort);
+}
+
+void ProbeLink::ProbeCommand(const QString& code)
+{
+    if (MustRefuse()) {
+        Refuse(code);
+        return;
+    }
+    Hold hold(*this);
+    ApplicationState& s = state_;
+    s.CommandOk = 0;
+    s.ReplyTimeoutMs = 900;
+    s.TxFrame.clear();
+    s.ReplyText.clear();
+
+    const PreparedCommand command = PrepareCommand(code, s);
+    if (!command.known) {
+        s.ReplyText = "ERR-unknown command";
+        frontend_.setMainStatus(QStringLiteral("Unknown probe command: %1").arg(code));
+        return;
+    }
+    s.ExpectedReplyLength = command.expectedReplyLength;
+    s.ReplyTimeoutMs = command.timeoutMs;
+    if (code == QLatin1String("P"))
+        frontend_.clearConsole();
+    announce(command.actionText);
+    if (!command.failure.isEmpty()) {
+        // Nothing is sent: a frame with a value cut to fit would change the probe wrongly.
+        frontend_.appendConsole(kCrLf + command.failure);
+        frontend_.setMainStatus(frontend_.mainStatus() + QStringLiteral(" > ") + command.failure);
+        s.ReplyText = command.failure.toLatin1();
+        return;
+    }
+    s.TxFrame = ProtectFrame(BuildFrame(command.body, command.twoByteLength), s.BaudRate);
+
+    if (!ensurePortOpen() || !writeFrame())
+        return;
+    bool fault = false;
+    const QByteArray reply = readReply(fault);
+    if (!acceptReply(code, reply, fault))
+        return;
+    if (!checkReply(code))
+        return;
+    ParseReply(code, s, frontend_);
+    comm_.LetEventsRun();
+}
+
+void ProbeLink::announce(const QString& actionText)
+{
+    const QString text = QStringLiteral("Send to COM ") + portLabel() + QStringLiteral(" > ") + actionText;
+    frontend_.setLinkStatus(text);
+    frontend_.setMainStatus(text);
+    frontend_.appendConsole(actionText + kCrLf);
+}
+
+void ProbeLink::dropLines()
+{
+    comm_.CommSetLine(state_.ComPort, RS_Comm::Rts, 0);
+    comm_.CommSetLine(state_.ComPort, RS_Comm::Dtr, 0);
+}
+
+bool ProbeLink::ensurePortOpen()
+{
+    ApplicationState& s = state_;
+    if (s.ComPort == s.OpenComPort)
+        return true;
+    s.OpenComPort = s.ComPort;
+    if (s.ComPort >= 1) {
+        dropLines();  // results ignored: a pseudo-terminal has no modem lines
+        comm_.CommClose(s.ComPort);
+    }
+    const QString name = QStringLiteral("COM") + portLabel();
+    frontend_.appendConsole(name + QStringLiteral(" Open ") + kCrLf);
+    const QString settings = s.BaudRate == 19200 ? QStringLiteral("baud=19200 parity=N data=8 stop=1")
+                                                 : QStringLiteral("baud=115200 parity=N data=8 stop=1");
+    if (comm_.CommOpen(s.ComPort, name, settings) != 0) {
+        comm_.CommGetErrorText(s.CommErrorText);
+        frontend_.appendConsole(name + QStringLiteral(" Open Error: ") + s.CommErrorText + kCrLf);
+        dropLines();
+        comm_.CommClose(s.ComPort);
+        s.OpenComPort = 0;
+        s.ReplyText = kOpenOrWriteFailed;
+        return false;
+    }
+    comm_.CommSetLine(s.ComPort, RS_Comm::Rts, 1);
+    comm_.CommSetLine(s.ComPort, RS_Comm::Dtr, 1);
+    return true;
+}
+
+bool ProbeLink::writeFrame()
+{
+    ApplicationState& s = state_;
+    const int written = comm_.CommWrite(s.ComPort, s.TxFrame);
+    if (written != s.TxFrame.size()) {
+        comm_.CommGetErrorText(s.CommErrorText);
+        const QString status = QStringLiteral("Write to COM port failed. (") + s.CommErrorText + QStringLiteral(")");
+        frontend_.setLinkStatus(status);
+        frontend_.setMainStatus(frontend_.mainStatus() + QStringLiteral(" > ") + status);
+        s.ReplyFault = 1;
+        s.OpenComPort = 0;
+        s.ReplyText = kOpenOrWriteFailed;
+        return false;
+    }
+    frontend_.setLinkStatus(QStringLiteral("Write Ok."));
+    return true;
+}
+
+// Collects the reply until it has the expected length, the read fails or the
+// timeout passes. Local buffers: a refused call arriving meanwhile may touch
+// the shared reply variables without cutting this read short.
+QByteArray ProbeLink::readReply(bool& fault)
+{
+    ApplicationState& s = state_;
+    s.RxBuffer.clear();
+    s.RxChunk.clear();
+    s.ReplyFault = 0;
+    fault = false;
+    QByteArray buffer;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 timeoutMs = static_cast<qint64>(s.ReplyTimeoutMs);
+    for (;;) {
+        QByteArray chunk;
+        const int n = comm_.CommRead(s.ComPort, chunk, 1);
+        if (n < 0) {
+            comm_.CommGetErrorText(s.CommErrorText);
+            const QString status = QStringLiteral("Read from COM port failed. (") + s.CommErrorText + QStringLiteral(")");
+            frontend_.setLinkStatus(status);
+            frontend_.setMainStatus(frontend_.mainStatus() + QStringLiteral(" > ") + status);
+            fault = true;
+            dropLines();
+            comm_.CommClose(s.ComPort);
+            s.OpenComPort = 0;
+            return kReadFailText;
+        }
+        buffer.append(chunk);
+        if (buffer.size() >= s.ExpectedReplyLength)
+            return buffer;
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed >= timeoutMs) {
+            fault = true;
+            return buffer + kTimeoutText;
+        }
+        comm_.WaitForData(s.ComPort, static_cast<int>(timeoutMs - elapsed));
+    }
+}
+
+void ProbeLink::fillReplyBytes(const QByteArray& reply)
+{
+    QVector<int32_t>& bytes = state_.ReplyBytes;
+    std::fill(bytes.begin(), bytes.end(), 0);
+    const qsizetype count = std::min<qsizetype>(reply.size(), bytes.size() - 1);
+    for (qsizetype i = 0; i < count; ++i)
+        bytes[i + 1] = static_cast<uint8_t>(reply[i]);
+}
+
+bool ProbeLink::acceptReply(const QString& code, QByteArray reply, bool fault)
+{
+    ApplicationState& s = state_;
+    s.ReplyFault = fault ? 1 : 0;
+    s.ReplyText = reply;
+    const qsizetype n = reply.size();
+    const qsizetype e = s.ExpectedReplyLength;
+    if (n > e) {
+        const qsizetype at = reply.indexOf('@', 1);
+        if (at < 1)
+            return false;  // ends silently
+        reply = reply.mid(reply.indexOf('@'));
+        if (s.BaudRate == 19200)
+            reply = CobsDecode(reply);
+        s.ReplyText = reply;
+        fillReplyBytes(reply);
+        return true;
+    }
+    if (n < e) {
+        frontend_.appendConsole(Latin1(reply) + kCrLf + kCrLf);
+        s.ReplyText = kNoAnswer;
+        frontend_.setMainStatus(Latin1(kNoAnswer));
+        return false;
+    }
+    if (s.BaudRate == 19200)
+        reply = CobsDecode(reply);
+    s.ReplyText = reply;
+    fillReplyBytes(reply);
+    if (s.ReplyFault == 1) {
+        s.ReplyText = kBadCommand;
+        frontend_.appendConsole(kCrLf + kCrLf + Latin1(kBadCommand) + kCrLf);
+        frontend_.setMainStatus(Latin1(kBadCommand));
+        const bool blockRead = (code == QLatin1String("Z") || code == QLatin1String("S")) && s.BlockNumber >= 1;
+        if (blockRead) {
+            s.SdCardReadable = 0;
+            frontend_.showMessage(LocalText(78, s.LanguageIndex), MessageIcon::Critical);
+        }
+        return false;
+    }
+    return true;
+}
+
+bool ProbeLink::checkReply(const QString& code)
+{
+    ApplicationState& s = state_;
+    if (!ReplyCheckPasses(s.ReplyText, s.BaudRate)) {
+        s.ReplyText = kCrcError;
+        frontend_.appendConsole(kCrLf + Latin1(kCrcError));
+        frontend_.setMainStatus(frontend_.mainStatus() + QStringLiteral(" > ") + Latin1(kCrcError));
+        if (s.BaudRate == 115200 && code != QLatin1String("P")) {
+            RedetectProbe(*this);
+            s.CommandOk = 0;
+            s.ReplyText = kCrcError;
+        }
+        return false;
+    }
+    frontend_.appendConsole(kCrLf + QStringLiteral("CRC Ok!"));
+    if (code != QLatin1String("Z") && code != QLatin1String("S"))
+        frontend_.setMainStatus(frontend_.mainStatus() + QStringLiteral(" > CRC Ok!"));
+    s.CommandOk = 1;
+    return true;
+}
+
+}  // namespace kestrel

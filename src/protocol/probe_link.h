@@ -1,0 +1,62 @@
+#pragma once
+// One road to the probe: every exchange is one call of ProbeCommand. The
+// call is synchronous for its caller but waits in an event loop, so windows
+// stay live; an exchange that starts while another is in flight is refused.
+
+#include <QString>
+
+namespace kestrel {
+
+struct ApplicationState;
+class Frontend;
+class RS_Comm;
+class PortDirectory;
+
+class ProbeLink {
+public:
+    ProbeLink(ApplicationState& state, Frontend& frontend, RS_Comm& comm, PortDirectory& directory);
+
+    void ProbeCommand(const QString& code);
+    // True while a transaction or a probe search holds the link.
+    bool InUse() const { return inUse_ > 0; }
+
+    ApplicationState& state() { return state_; }
+    Frontend& frontend() { return frontend_; }
+    RS_Comm& comm() { return comm_; }
+    PortDirectory& directory() { return directory_; }
+
+    // Marks the link as used by a probe search or a transaction.
+    class Hold {
+    public:
+        explicit Hold(ProbeLink& link) : link_(link) { ++link_.inUse_; }
+        ~Hold() { --link_.inUse_; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    private:
+        ProbeLink& link_;
+    };
+
+    // A call that arrives from an event the link let run, in the middle of
+    // another exchange, must not touch the link.
+    bool MustRefuse() const;
+    void Refuse(const QString& what);
+
+private:
+    void announce(const QString& actionText);
+    bool ensurePortOpen();
+    bool writeFrame();
+    QByteArray readReply(bool& fault);
+    bool acceptReply(const QString& code, QByteArray reply, bool fault);
+    void fillReplyBytes(const QByteArray& reply);
+    bool checkReply(const QString& code);
+    void dropLines();
+    QString portLabel() const;
+
+    ApplicationState& state_;
+    Frontend& frontend_;
+    RS_Comm& comm_;
+    PortDirectory& directory_;
+    int inUse_ = 0;
+};
+
+}  // namespace kestrel
