@@ -1,0 +1,103 @@
+// Host cost of the command transaction against the simulated probe (no pacing):
+// wall time per D exchange, and the CPU burnt while a command waits out its
+// 0.9 s timeout with no reply (the link must sleep, not spin).
+#include "link/port_detection.h"
+#include "link/port_directory.h"
+#include "link/rs_comm.h"
+#include "link/simulator_process.h"
+#include "protocol/probe_link.h"
+#include "shell/application_state.h"
+#include "shell/frontend.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace kestrel;
+
+namespace {
+
+class QuietFrontend : public Frontend {
+public:
+    void appendConsole(const QString&) override {}
+    void clearConsole() override {}
+    void showMessage(const QString&, MessageIcon, const QString&) override {}
+    bool askYesNo(const QString&, const QString&) override { return false; }
+};
+
+double CpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3
+        + usage.ru_stime.tv_usec / 1e3;
+}
+
+struct Session {
+    ApplicationState state;
+    QuietFrontend frontend;
+    PortDirectory directory;
+    RS_Comm comm{directory};
+    ProbeLink link{state, frontend, comm, directory};
+    SimulatorProcess sim;
+
+    bool Open(const QString& preset, const QStringList& simArgs)
+    {
+        if (!sim.Start(preset, simArgs, QStringLiteral(KESTREL_SIM_PATH))) {
+            std::fprintf(stderr, "%s\n", qPrintable(sim.ErrorText()));
+            return false;
+        }
+        directory.setIncludeSystemPorts(false);
+        directory.addExplicitPath(sim.TerminalPath());
+        RedetectProbe(link);
+        return state.ProbeFound == 1;
+    }
+};
+
+double MedianDMs(const QString& preset, int rounds)
+{
+    Session session;
+    if (!session.Open(preset, {}))
+        return -1;
+    std::vector<double> times;
+    QElapsedTimer clock;
+    for (int i = 0; i < rounds; ++i) {
+        clock.start();
+        session.link.ProbeCommand(QStringLiteral("D"));
+        times.push_back(clock.nsecsElapsed() / 1e6);
+        if (session.state.CommandOk != 1)
+            return -1;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+double CpuDuringTimeoutMs()
+{
+    Session session;
+    // request 1 is the search's C; request 2 gets no reply
+    if (!session.Open(QStringLiteral("kavor"), {QStringLiteral("--fault"), QStringLiteral("noreply:2")}))
+        return -1;
+    const double before = CpuMs();
+    session.link.ProbeCommand(QStringLiteral("D"));
+    return CpuMs() - before;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const double d19200 = MedianDMs(QStringLiteral("kavor"), 400);
+    const double d115200 = MedianDMs(QStringLiteral("meltika-sd"), 400);
+    const double idle = CpuDuringTimeoutMs();
+    std::printf("%-48s %10s %10s\n", "figure", "value", "target");
+    std::printf("%-48s %8.3f ms %8s\n", "D transaction, median wall time, 19200", d19200, "< 0.5 ms");
+    std::printf("%-48s %8.3f ms %8s\n", "D transaction, median wall time, 115200", d115200, "< 0.5 ms");
+    std::printf("%-48s %8.3f ms %8s\n", "CPU while waiting out a 0.9 s timeout", idle, "< 10 ms");
+    const bool ok = d19200 >= 0 && d115200 >= 0 && idle >= 0;
+    return ok ? 0 : 1;
+}
