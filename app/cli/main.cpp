@@ -22,6 +22,7 @@ const char* kUsageText =
     "\n"
     "Global options:\n"
     "  --port PATH         a serial device to try first (repeatable)\n"
+    "  --no-system-ports   try only the --port paths (and the simulated probe)\n"
     "  --data-dir DIR      where databases and exports live\n"
     "  --simulate[=PRESET] use the simulated probe (kavor, kavor9t, torven-gps,\n"
     "                      zimov, meltika-sd, pelix-sd)\n"
@@ -47,6 +48,7 @@ void AddOptions(QCommandLineParser& parser)
     parser.addOptions({
         {QStringLiteral("port"), QStringLiteral("serial device"), QStringLiteral("path")},
         {QStringLiteral("data-dir"), QStringLiteral("data directory"), QStringLiteral("dir")},
+        {QStringLiteral("no-system-ports"), QStringLiteral("try only the --port paths")},
         {QStringLiteral("simulate"), QStringLiteral("use the simulated probe")},
         {QStringLiteral("sim-preset"), QStringLiteral("simulated model"), QStringLiteral("preset"), QStringLiteral("kavor")},
         {QStringLiteral("verbose"), QStringLiteral("trace")},
@@ -91,6 +93,7 @@ int main(int argc, char** argv)
     CliContext ctx(parser.isSet(QStringLiteral("verbose")));
     ctx.frontend.setAssumeYes(parser.isSet(QStringLiteral("yes")));
     ctx.dataDir = parser.value(QStringLiteral("data-dir"));
+    ctx.directory.setIncludeSystemPorts(!parser.isSet(QStringLiteral("no-system-ports")));
     for (const QString& path : parser.values(QStringLiteral("port")))
         ctx.directory.addExplicitPath(path);
     if (parser.isSet(QStringLiteral("simulate")) && !ctx.StartSimulator(parser.value(QStringLiteral("sim-preset"))))

@@ -1,0 +1,122 @@
+// The command line as a user runs it: a child process against the simulated probe.
+#include "support/sim_process.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace kestrel::test;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& args)
+{
+    QProcess cli;
+    cli.setProgram(QStringLiteral(KESTREL_CLI_PATH));
+    cli.setArguments(QStringList{QStringLiteral("--no-system-ports")} + args);
+    cli.setStandardInputFile(QProcess::nullDevice());
+    cli.start();
+    cli.waitForFinished(60000);
+    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+            QString::fromUtf8(cli.readAllStandardOutput()), QString::fromUtf8(cli.readAllStandardError())};
+}
+
+QJsonObject ParseLine(const QString& line)
+{
+    return QJsonDocument::fromJson(line.toUtf8()).object();
+}
+
+TEST(Cli, DetectPrintsTheIdentity)
+{
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor9t"), QStringLiteral("--serial"), QStringLiteral("K9T0000042")});
+    ASSERT_TRUE(sim.started());
+    const CliRun text = RunCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("detect")});
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    for (const char* line : {"port: ", "baud: 115200", "code: KAVOR9T", "firmware: B13", "serial: K9T0000042"})
+        EXPECT_TRUE(text.out.contains(QLatin1String(line))) << line << "\n" << text.out.toStdString();
+
+    const CliRun json = RunCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("detect"), QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0);
+    const QJsonObject o = ParseLine(json.out.trimmed());
+    EXPECT_EQ(o.value(QStringLiteral("port")).toString(), sim.ptyPath());
+    EXPECT_EQ(o.value(QStringLiteral("baud")).toInt(), 115200);
+    EXPECT_EQ(o.value(QStringLiteral("serial")).toString(), QStringLiteral("K9T0000042"));
+    EXPECT_TRUE(o.value(QStringLiteral("hv_switch")).toBool());
+    EXPECT_TRUE(o.value(QStringLiteral("can_upgrade")).toBool());
+}
+
+TEST(Cli, LiveGivesOneJsonObjectPerReading)
+{
+    for (const char* preset : {"kavor", "meltika-sd"}) {
+        SimProcess sim({QStringLiteral("--preset"), QString::fromLatin1(preset), QStringLiteral("--records"), QStringLiteral("33")});
+        ASSERT_TRUE(sim.started());
+        const CliRun run = RunCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("live"), QStringLiteral("--count"),
+                                   QStringLiteral("2"), QStringLiteral("--json")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList lines = run.out.trimmed().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+        const QJsonObject o = ParseLine(lines.at(1));
+        for (const char* key : {"time", "rn", "rn_ac", "rn_long", "rn_long_ac", "temperature", "humidity", "pulses", "hv",
+                                "records", "spectra", "battery_mv", "error_flags"})
+            EXPECT_TRUE(o.contains(QLatin1String(key))) << key;
+        EXPECT_EQ(o.value(QStringLiteral("records")).toInt(), 33);
+        EXPECT_EQ(o.value(QStringLiteral("pulses")).toArray().size(), 4);
+        EXPECT_EQ(o.value(QStringLiteral("error_flags")).isNull(), QLatin1String(preset) == QLatin1String("kavor"));
+        EXPECT_TRUE(QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODate).isValid());
+    }
+}
+
+TEST(Cli, CommandPrintsTheConsoleAndGuardsChanges)
+{
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--records"), QStringLiteral("5")});
+    ASSERT_TRUE(sim.started());
+    const QStringList port{QStringLiteral("--port"), sim.ptyPath()};
+    const CliRun v = RunCli(port + QStringList{QStringLiteral("command"), QStringLiteral("V")});
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_TRUE(v.out.contains(QStringLiteral("Read Serial Number.")));
+    EXPECT_TRUE(v.out.contains(QStringLiteral("S/N : ")));
+
+    const CliRun z = RunCli(port + QStringList{QStringLiteral("command"), QStringLiteral("Z"), QStringLiteral("--number"), QStringLiteral("3")});
+    EXPECT_EQ(z.exitCode, 0);
+    EXPECT_TRUE(z.out.contains(QStringLiteral("Read record No.: 3")));
+
+    // no terminal and no --yes: nothing is deleted
+    const CliRun refused = RunCli(port + QStringList{QStringLiteral("command"), QStringLiteral("NZ")});
+    EXPECT_EQ(refused.exitCode, 1);
+    QString state;
+    ASSERT_TRUE(sim.control(QStringLiteral("state"), &state));
+    EXPECT_TRUE(state.contains(QStringLiteral("records=5"))) << state.toStdString();
+
+    const CliRun deleted = RunCli(port + QStringList{QStringLiteral("command"), QStringLiteral("NZ"), QStringLiteral("--yes")});
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
+    ASSERT_TRUE(sim.control(QStringLiteral("state"), &state));
+    EXPECT_TRUE(state.contains(QStringLiteral("records=0"))) << state.toStdString();
+}
+
+TEST(Cli, ExitStatusTellsUsageFromMissingProbe)
+{
+    EXPECT_EQ(RunCli({QStringLiteral("frobnicate")}).exitCode, 2);
+    EXPECT_EQ(RunCli({}).exitCode, 2);
+    EXPECT_EQ(RunCli({QStringLiteral("command"), QStringLiteral("XY")}).exitCode, 2);
+    const CliRun none = RunCli({QStringLiteral("--port"), QStringLiteral("/dev/kestrel-missing"), QStringLiteral("detect")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("no probe"))) << none.err.toStdString();
+}
+
+TEST(Cli, SimulateStartsItsOwnProbe)
+{
+    const CliRun run = RunCli({QStringLiteral("--simulate=pelix-sd"), QStringLiteral("detect"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(ParseLine(run.out.trimmed()).value(QStringLiteral("code")).toString().startsWith(QStringLiteral("PELIX_W")));
+}
+
+}  // namespace
