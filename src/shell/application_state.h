@@ -135,6 +135,25 @@ struct ApplicationState {
     int32_t GpsSetting = 0;
     HvSwitchState HvSwitch = HvSwitchState::Grayed;
 
+    // --- probe data store ---
+    // Only entry 1 is used: the probe the live cycle connected to last.
+    QVector<QString> ProbeList = QVector<QString>(2);
+    int16_t SelectedProbe = 0;
+    QString ProbeDatabasePath;
+    QString PreviousDatabasePath;
+
+    // --- download ---
+    int32_t RecordDialogState = 0;  // 55: the running loop stops after the current item
+
+    // --- history and spectra views ---
+    double HistoryFrom = 0;
+    double HistoryTo = 0;
+    QString HistoryFromText = QStringLiteral("0");  // Text2(0)
+    QString HistoryToText = QStringLiteral("0");    // Text2(1)
+    QVector<std::array<double, 2>> HistoryPoints;   // row j: ARn, ACRn
+    double ValueAxisMax = 0;
+    QStringList SpectrumTexts;
+
     // --- bootloader ---
     QByteArray ProgramSection;  // 2 address bytes + 128 program bytes
 };
