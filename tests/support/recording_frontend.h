@@ -1,0 +1,58 @@
+#pragma once
+// A Frontend for tests: keeps what the core tells the user and answers
+// yes/no questions from a queue (No once the queue is empty).
+
+#include "shell/frontend.h"
+
+#include <QMap>
+#include <QQueue>
+#include <QStringList>
+
+namespace kestrel::test {
+
+class RecordingFrontend : public Frontend {
+public:
+    struct Message {
+        QString text;
+        MessageIcon icon;
+        QString title;
+    };
+
+    void appendConsole(const QString& text) override { console += text; }
+    void clearConsole() override { console.clear(); }
+
+    void setLinkStatus(const QString& text) override
+    {
+        Frontend::setLinkStatus(text);
+        linkStatusLines << text;
+    }
+    void setMainStatus(const QString& text) override
+    {
+        Frontend::setMainStatus(text);
+        mainStatusLines << text;
+    }
+
+    void showMessage(const QString& text, MessageIcon icon, const QString& title) override
+    {
+        messages.append({text, icon, title});
+    }
+    bool askYesNo(const QString& text, const QString& title) override
+    {
+        questions << title + QStringLiteral(": ") + text;
+        return answers.isEmpty() ? false : answers.dequeue();
+    }
+
+    void showProbeField(ProbeField field, const QString& text) override { fields[field] = text; }
+    void setIndicatorVisible(Indicator indicator, bool visible) override { indicators[indicator] = visible; }
+
+    QString console;
+    QStringList linkStatusLines;
+    QStringList mainStatusLines;
+    QList<Message> messages;
+    QStringList questions;
+    QQueue<bool> answers;
+    QMap<ProbeField, QString> fields;
+    QMap<Indicator, bool> indicators;
+};
+
+}  // namespace kestrel::test
