@@ -53,8 +53,25 @@ public:
     virtual void setTabsEnabled(bool) {}
     virtual void drawBatteryGauge(int /*percent*/) {}
 
-    // Long work reports here; returns false when the user asked to cancel.
-    virtual bool reportProgress(int /*done*/, int /*total*/, const QString& /*text*/) { return true; }
+    // The Records dialog of a download phase: what the probe holds and the
+    // times of its first and last item. Returns 1 to read, 2 (cancel) or 3
+    // (closed) to skip the phase.
+    virtual int askRecordsDialog(const QString& /*caption*/, const QString& /*firstTime*/,
+                                 const QString& /*lastTime*/) { return 2; }
+    // The progress window of a reading loop, with its cancel button.
+    virtual void showProgressWindow() {}
+    virtual void setProgressText(const QString& /*text*/, const QString& /*title*/) {}
+    virtual void closeProgressWindow() {}
+    // The status-bar gauge, 0..100 %.
+    virtual void setProgressGauge(int /*percent*/) {}
+    // True once after the user asked to stop the running loop.
+    virtual bool takeCancelRequest() { return false; }
+    // Busy or idle link icon of the status bar.
+    virtual void setLinkBusyIcon(bool /*busy*/) {}
+    // Caption of the communication window.
+    virtual void setConsoleCaption(const QString&) {}
+    // The history and spectrum list were reloaded from the database.
+    virtual void dataViewsChanged() {}
 
     // Called where the program lets pending window events run.
     virtual void processEvents() {}
