@@ -1,0 +1,25 @@
+#pragma once
+// The control commands a test sends on standard input, one a line. Every
+// command gets exactly one answer line, starting with "ok" or "error", so a
+// test can wait for it instead of sleeping:
+//   fault KIND [CODE|*] [COUNT]  KIND hits the next COUNT (1) requests with CODE (* any)
+//   clear                        drops the faults still pending
+//   state                        "ok records=N spectra=N mode=normal|bootloader baud=N"
+//   vanish                       the terminal disappears, then "ok" and "vanished", then exit 0
+
+#include "faults.h"
+#include "probe_model.h"
+
+#include <QString>
+
+namespace kestrel::sim {
+
+struct ControlTargets {
+    FaultPlan& faults;
+    const ProbeModel& model;
+};
+
+// fault KIND [CODE|*] [COUNT] | clear | state. (vanish is the simulator's own.)
+QString RunControlCommand(const QString& line, ControlTargets targets);
+
+}  // namespace kestrel::sim

@@ -1,0 +1,120 @@
+#include "sim_options.h"
+
+#include <QCommandLineParser>
+#include <cstdio>
+
+namespace kestrel::sim {
+
+namespace {
+
+constexpr int kMaxStoredItems = 65535;  // numbers travel as two bytes
+
+void DeclareOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated radon probe on a pseudo-terminal. Prints the terminal's path as its first line, "
+        "then runs until killed or until its standard input ends."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("preset"), QStringLiteral("Probe model: %1 (default kavor).").arg(PresetNames().join(QStringLiteral(", "))),
+         QStringLiteral("name"), QStringLiteral("kavor")},
+        {QStringLiteral("serial"), QStringLiteral("Serial number, up to 10 characters."), QStringLiteral("text")},
+        {QStringLiteral("device-code"), QStringLiteral("Device code, up to 10 characters."), QStringLiteral("text")},
+        {QStringLiteral("firmware"), QStringLiteral("Firmware version, up to 10 characters."), QStringLiteral("text")},
+        {QStringLiteral("records"), QStringLiteral("Stored records (default 120)."), QStringLiteral("n"), QStringLiteral("120")},
+        {QStringLiteral("spectra"), QStringLiteral("Stored spectra (default 12)."), QStringLiteral("n"), QStringLiteral("12")},
+        {QStringLiteral("seed"), QStringLiteral("Seed of the measured data (default 1)."), QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("flash-out"), QStringLiteral("File that receives the program image on reset."),
+         QStringLiteral("file")},
+        {QStringLiteral("pace"), QStringLiteral("Deliver replies no faster than the baud rate.")},
+        {QStringLiteral("fault"), QStringLiteral("Apply fault KIND to the N-th answered request (repeatable). Kinds: %1.")
+                                      .arg(FaultKindNames().join(QStringLiteral(", "))),
+         QStringLiteral("KIND:N")},
+        {QStringLiteral("ignore-stdin"), QStringLiteral("Read no control commands; run until killed.")},
+    });
+}
+
+bool Fail(const QString& message)
+{
+    std::fprintf(stderr, "kestrel-probe-sim: %s\n", qPrintable(message));
+    return false;
+}
+
+bool ReadCount(const QCommandLineParser& parser, const QString& name, int* out)
+{
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok || value < 0 || value > kMaxStoredItems)
+        return Fail(QStringLiteral("--%1 takes a number from 0 to %2").arg(name).arg(kMaxStoredItems));
+    *out = value;
+    return true;
+}
+
+bool ReadText(const QCommandLineParser& parser, const QString& name, QString* out)
+{
+    if (!parser.isSet(name))
+        return true;
+    const QString value = parser.value(name);
+    if (value.size() > 10 || value.toLatin1().size() != value.size())
+        return Fail(QStringLiteral("--%1 takes up to 10 characters").arg(name));
+    *out = value;
+    return true;
+}
+
+bool ReadFaults(const QCommandLineParser& parser, QList<NumberedFault>* out)
+{
+    for (const QString& text : parser.values(QStringLiteral("fault"))) {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        bool ok = false;
+        const int number = parts.size() == 2 ? parts[1].toInt(&ok) : 0;
+        const std::optional<FaultKind> kind = ParseFaultKind(parts.value(0));
+        if (!kind || !ok || number < 1)
+            return Fail(QStringLiteral("--fault takes KIND:N with N from 1, got \"%1\"").arg(text));
+        out->append({*kind, number});
+    }
+    return true;
+}
+
+bool ReadPreset(const QCommandLineParser& parser, SimOptions* options)
+{
+    const std::optional<Preset> preset = FindPreset(parser.value(QStringLiteral("preset")));
+    if (!preset)
+        return Fail(QStringLiteral("unknown preset; choose one of %1").arg(PresetNames().join(QStringLiteral(", "))));
+    options->preset = *preset;
+    return ReadText(parser, QStringLiteral("serial"), &options->preset.serial)
+        && ReadText(parser, QStringLiteral("device-code"), &options->preset.deviceCode)
+        && ReadText(parser, QStringLiteral("firmware"), &options->preset.firmware);
+}
+
+bool ReadSeed(const QCommandLineParser& parser, uint32_t* out)
+{
+    bool ok = false;
+    const uint32_t seed = parser.value(QStringLiteral("seed")).toUInt(&ok);
+    if (!ok)
+        return Fail(QStringLiteral("--seed takes a whole number"));
+    *out = seed;
+    return true;
+}
+
+}  // namespace
+
+std::optional<SimOptions> ParseSimOptions(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    DeclareOptions(parser);
+    parser.process(arguments);  // handles --help and unknown options itself
+    SimOptions options;
+    const bool valid = ReadPreset(parser, &options)
+        && ReadCount(parser, QStringLiteral("records"), &options.records)
+        && ReadCount(parser, QStringLiteral("spectra"), &options.spectra)
+        && ReadSeed(parser, &options.seed)
+        && ReadFaults(parser, &options.faults);
+    if (!valid)
+        return std::nullopt;
+    options.flashOut = parser.value(QStringLiteral("flash-out"));
+    options.pace = parser.isSet(QStringLiteral("pace"));
+    options.readControl = !parser.isSet(QStringLiteral("ignore-stdin"));
+    return options;
+}
+
+}  // namespace kestrel::sim
