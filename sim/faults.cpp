@@ -11,9 +11,9 @@ namespace {
 
 constexpr int kSplitGapMs = 40;  // well inside the program's 900 ms timeout
 
-const std::array<std::pair<const char*, FaultKind>, 8>& KindNames()
+const std::array<std::pair<const char*, FaultKind>, 9>& KindNames()
 {
-    static const std::array<std::pair<const char*, FaultKind>, 8> names{{
+    static const std::array<std::pair<const char*, FaultKind>, 9> names{{
         {"noreply", FaultKind::NoReply},
         {"partial", FaultKind::Partial},
         {"split", FaultKind::Split},
@@ -22,6 +22,7 @@ const std::array<std::pair<const char*, FaultKind>, 8>& KindNames()
         {"badcheck", FaultKind::BadCheck},
         {"sdfail", FaultKind::SdFail},
         {"vanish", FaultKind::Vanish},
+        {"badcmd", FaultKind::BadCmd},
     }};
     return names;
 }
@@ -120,6 +121,8 @@ QList<Piece> PiecesFor(const QByteArray& reply, FaultKind kind)
         return {{QByteArray("\x11\x7E\xA5", 3) + reply, 0}};
     case FaultKind::Extra:
         return {{reply + QByteArray("\x0D\x0A", 2), 0}};
+    case FaultKind::BadCmd:
+        return {{reply.left(std::max<qsizetype>(0, reply.size() - 11)), 0}};
     default:
         return {{reply, 0}};
     }

@@ -21,6 +21,7 @@ enum class FaultKind {
     BadCheck,  // the CRC or sum byte is wrong
     SdFail,    // an SD block read (block 1 or more) gets no answer
     Vanish,    // the terminal disappears and the probe exits
+    BadCmd,    // all but the last 11 bytes: the program's timeout text fills the length
 };
 
 std::optional<FaultKind> ParseFaultKind(const QString& name);

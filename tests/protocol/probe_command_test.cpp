@@ -274,3 +274,30 @@ TEST_F(Transaction, AnnouncesEveryStep)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TransactionSdCard, BlockReadEndingInBadCommandMarksTheCardUnreadable)
+{
+    LinkFixture f(Preset(QStringLiteral("meltika-sd")));
+    ASSERT_TRUE(f.Detect());
+    f.state.BlockNumber = 1;
+    f.state.SdCardReadable = 1;
+    QString reply;
+    ASSERT_TRUE(f.sim.control(QStringLiteral("fault badcmd Z"), &reply));
+    EXPECT_FALSE(f.Send(QStringLiteral("Z")));
+    EXPECT_EQ(f.state.ReplyText, QByteArray("ERR-Bad command"));
+    EXPECT_EQ(f.state.SdCardReadable, 0);
+    ASSERT_EQ(f.frontend.messages.size(), 1);
+    EXPECT_EQ(f.frontend.messages.first().text, QStringLiteral("The SD card cannot be read, please turn ON the probe to read."));
+    EXPECT_EQ(f.frontend.messages.first().icon, MessageIcon::Critical);
+
+    // block 0 (the live spectrum) is no block read: no message
+    f.state.BlockNumber = 0;
+    ASSERT_TRUE(f.sim.control(QStringLiteral("fault badcmd S"), &reply));
+    EXPECT_FALSE(f.Send(QStringLiteral("S")));
+    EXPECT_EQ(f.state.ReplyText, QByteArray("ERR-Bad command"));
+    EXPECT_EQ(f.frontend.messages.size(), 1);
+}
+
+}  // namespace
