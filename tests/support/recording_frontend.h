@@ -5,6 +5,8 @@
 #include "shell/frontend.h"
 
 #include <QMap>
+#include <functional>
+#include <utility>
 #include <QQueue>
 #include <QStringList>
 
@@ -44,6 +46,32 @@ public:
 
     void showProbeField(ProbeField field, const QString& text) override { fields[field] = text; }
     void setIndicatorVisible(Indicator indicator, bool visible) override { indicators[indicator] = visible; }
+
+    // Download windows: the Records dialog answers from a queue (2, skip,
+    // once it is empty); hooks let a test act at a chosen moment.
+    int askRecordsDialog(const QString& caption, const QString& first, const QString& last) override
+    {
+        dialogs << caption + QStringLiteral(" | ") + first + QStringLiteral(" | ") + last;
+        if (onDialog)
+            onDialog(caption);
+        return dialogAnswers.isEmpty() ? 2 : dialogAnswers.dequeue();
+    }
+    void setProgressGauge(int percent) override { gauges << percent; }
+    void setProgressText(const QString& text, const QString&) override
+    {
+        progressTexts << text;
+        if (onProgress)
+            onProgress(static_cast<int>(progressTexts.size()));
+    }
+    bool takeCancelRequest() override { return std::exchange(cancel, false); }
+
+    QQueue<int> dialogAnswers;
+    QStringList dialogs;
+    QList<int> gauges;
+    QStringList progressTexts;
+    bool cancel = false;
+    std::function<void(const QString&)> onDialog;
+    std::function<void(int)> onProgress;
 
     QString console;
     QStringList linkStatusLines;

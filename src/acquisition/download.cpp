@@ -1,0 +1,365 @@
+#include "acquisition/download.h"
+
+#include "protocol/models.h"
+#include "protocol/probe_link.h"
+#include "shell/application_state.h"
+#include "shell/frontend.h"
+#include "shell/string_table.h"
+#include "shell/text_helpers.h"
+#include "store/probe_store.h"
+
+#include <QThread>
+#include <cmath>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kRecordsPerBlock = 16;
+constexpr int kSpectraPerBlock = 5;
+const QString kTitle = QStringLiteral("kestrelGAUGE");
+
+// A fixed pause of the probe protocol; window events do not run meanwhile.
+void WaitSeconds(double seconds)
+{
+    QThread::usleep(static_cast<unsigned long>(seconds * 1e6));
+}
+
+int LastBlock(int count, int perBlock)
+{
+    return (count - 1) / perBlock + 1;
+}
+
+int LastSlot(int count, int perBlock)
+{
+    return (count - 1) % perBlock + 1;
+}
+
+}  // namespace
+
+bool IsSingleReadProbe(const ApplicationState& state)
+{
+    return state.BaudRate == 19200 || IsSingleReadModel(state);
+}
+
+int ProgressPercent(int done, int total)
+{
+    if (total <= 0)
+        return 0;
+    const double exact = 100.0 * done / total;
+    return static_cast<int>(std::clamp(std::nearbyint(exact), 0.0, 100.0));
+}
+
+Downloader::Downloader(ProbeLink& link, ProbeStore& store, std::function<void()> refreshViews)
+    : link_(link), s_(link.state()), fe_(link.frontend()), store_(store), refreshViews_(std::move(refreshViews))
+{
+}
+
+DownloadOutcome Downloader::DownloadProbeMemory()
+{
+    outcome_ = {};
+    endNow_ = false;
+    if (!StartDownload()) {
+        EndDownload(false);
+        return outcome_;
+    }
+    RecordsPhase();
+    if (!endNow_)
+        SpectraPhase();
+    EndDownload(!endNow_);
+    return outcome_;
+}
+
+bool Downloader::StartDownload()
+{
+    s_.LinkBusy = true;
+    s_.SdCardReadable = 1;
+    if (s_.ProbeFound != 1)
+        return false;
+    fe_.setLinkBusyIcon(true);
+    Send("V");
+    fe_.setConsoleCaption(QStringLiteral("USB detection : ") + QString::fromLatin1(s_.ProbeSerial));
+    WaitSeconds(0.1);
+    if (!Send("D")) {
+        NotCommunicating();
+        return false;
+    }
+    outcome_.probeAnswered = true;
+    return true;
+}
+
+void Downloader::EndDownload(bool refresh)
+{
+    store_.Flush();
+    if (refresh) {
+        s_.SelectedProbe = 1;
+        if (refreshViews_)
+            refreshViews_();
+        fe_.dataViewsChanged();
+    }
+    // Every way out leaves the link idle, also the early ones.
+    fe_.setLinkBusyIcon(false);
+    fe_.closeProgressWindow();
+    s_.LinkBusy = false;
+}
+
+bool Downloader::Send(const char* code)
+{
+    fe_.clearConsole();
+    link_.ProbeCommand(QString::fromLatin1(code));
+    return s_.CommandOk == 1;
+}
+
+bool Downloader::SendTwice(const char* code)
+{
+    return Send(code) || Send(code);
+}
+
+void Downloader::NotCommunicating()
+{
+    fe_.showMessage(LocalText(66, s_.LanguageIndex), MessageIcon::Critical, kTitle);
+}
+
+bool Downloader::AskToRead(int captionString, int count, double firstTime, double lastTime)
+{
+    s_.RecordDialogState = -1;
+    const QString caption = LocalText(captionString, s_.LanguageIndex) + QStringLiteral(" : ") + QString::number(count);
+    s_.RecordDialogState = fe_.askRecordsDialog(caption, FormatProbeTime(firstTime), FormatProbeTime(lastTime));
+    return s_.RecordDialogState == 1;
+}
+
+bool Downloader::CancelRequested()
+{
+    if (fe_.takeCancelRequest())
+        s_.RecordDialogState = 55;
+    return s_.RecordDialogState == 55;
+}
+
+void Downloader::BeginLoop()
+{
+    fe_.showProgressWindow();
+}
+
+// The steps before each item or block: events, an empty log, the gauge.
+bool Downloader::LoopStep(int done, int total)
+{
+    fe_.processEvents();
+    fe_.clearConsole();
+    fe_.setProgressGauge(ProgressPercent(done, total));
+    fe_.processEvents();
+    return !CancelRequested();
+}
+
+void Downloader::AbortLoop()
+{
+    fe_.closeProgressWindow();
+    fe_.setMainStatus(LocalText(76, s_.LanguageIndex));
+    outcome_.readFailed = true;
+}
+
+void Downloader::ShowItemProgress(int textString, int number, int count)
+{
+    const QString counter = QStringLiteral(" (%1/%2)").arg(number).arg(count);
+    const QString serial = QString::fromLatin1(TrimTrailingNuls(s_.ProbeSerial));
+    fe_.setProgressText(LocalText(textString, s_.LanguageIndex) + serial + counter, counter);
+}
+
+// --- records ---
+
+void Downloader::RecordsPhase()
+{
+    const int count = static_cast<int>(s_.RecordCount);
+    if (count <= 0) {
+        fe_.showMessage(LocalText(68, s_.LanguageIndex) + QString::number(s_.RecordCount), MessageIcon::Warning, kTitle);
+        return;
+    }
+    if (IsSingleReadProbe(s_))
+        SingleReadRecords(count);
+    else if (!SdCardRecords(count))
+        endNow_ = true;  // the last block cannot be read: the download ends
+}
+
+void Downloader::SingleReadRecords(int count)
+{
+    s_.RecordNumber = 1;
+    if (!Send("Z")) {
+        NotCommunicating();
+        return;
+    }
+    const double first = s_.LastRecord.time;
+    s_.RecordNumber = static_cast<float>(count);
+    if (!Send("Z")) {
+        NotCommunicating();
+        return;
+    }
+    if (!AskToRead(62, count, first, s_.LastRecord.time))
+        return;
+    BeginLoop();
+    int n = 1;
+    for (; n <= count; ++n) {
+        s_.RecordNumber = static_cast<float>(n);
+        LoopStep(n, count);
+        if (!SendTwice("Z")) {
+            AbortLoop();
+            break;
+        }
+        s_.SelectedProbe = 1;
+        outcome_.recordsStored += store_.StoreRecord(1) ? 1 : 0;
+        ShowItemProgress(4, n, count);
+        if (CancelRequested()) {
+            outcome_.cancelled = true;
+            break;
+        }
+    }
+    s_.HistoryToText = QString::number(std::min(n, count));
+    fe_.closeProgressWindow();
+}
+
+bool Downloader::SdCardRecords(int count)
+{
+    s_.BlockNumber = 1;
+    s_.RecordNumber = 1;
+    if (!Send("Z")) {
+        NotCommunicating();
+        return true;
+    }
+    if (s_.SdCardReadable == 0)
+        return true;
+    const double first = s_.RecordBlock[0].time;
+    const int lastBlock = LastBlock(count, kRecordsPerBlock);
+    s_.RecordNumber = static_cast<float>(count);
+    s_.BlockNumber = static_cast<float>(lastBlock);
+    if (!Send("Z")) {
+        NotCommunicating();
+        return false;
+    }
+    const double last = s_.RecordBlock[LastSlot(count, kRecordsPerBlock) - 1].time;
+    if (!AskToRead(62, count, first, last))
+        return true;
+    BeginLoop();
+    int number = 1;
+    for (int block = 1; block <= lastBlock; ++block) {
+        s_.BlockNumber = static_cast<float>(block);
+        LoopStep(block, lastBlock);
+        if (!SendTwice("Z")) {
+            AbortLoop();
+            break;
+        }
+        for (int slot = 1; slot <= kRecordsPerBlock; ++slot) {
+            number = (block - 1) * kRecordsPerBlock + slot;
+            s_.RecordNumber = static_cast<float>(number);
+            if (number > count)
+                break;
+            s_.LastRecord = s_.RecordBlock[slot - 1];
+            s_.SelectedProbe = 1;
+            outcome_.recordsStored += store_.StoreRecord(1) ? 1 : 0;
+            ShowItemProgress(4, number, count);
+        }
+        if (CancelRequested()) {
+            outcome_.cancelled = true;
+            break;
+        }
+    }
+    s_.HistoryToText = QString::number(std::min(number, count));
+    fe_.closeProgressWindow();
+    return true;
+}
+
+// --- spectra ---
+
+void Downloader::SpectraPhase()
+{
+    const int count = static_cast<int>(s_.SpectrumCount);
+    if (count <= 0) {
+        fe_.showMessage(LocalText(69, s_.LanguageIndex) + QString::number(s_.SpectrumCount), MessageIcon::Warning, kTitle);
+        return;
+    }
+    if (IsSingleReadProbe(s_))
+        SingleReadSpectra(count);
+    else if (!SdCardSpectra(count))
+        endNow_ = true;
+}
+
+void Downloader::SingleReadSpectra(int count)
+{
+    // The dialog shows whatever the two reads left; a probe that cannot
+    // answer them fails again in the loop, where it is reported.
+    s_.SpectrumNumber = 1;
+    Send("S");
+    const double first = s_.LastSpectrum.time;
+    s_.SpectrumNumber = static_cast<float>(count);
+    Send("S");
+    if (!AskToRead(63, count, first, s_.LastSpectrum.time))
+        return;
+    BeginLoop();
+    for (int n = 1; n <= count; ++n) {
+        s_.SpectrumNumber = static_cast<float>(n);
+        LoopStep(n, count);
+        if (!SendTwice("S")) {
+            AbortLoop();
+            break;
+        }
+        s_.SelectedProbe = 1;
+        outcome_.spectraStored += store_.StoreSpectrum(1) ? 1 : 0;
+        ShowItemProgress(54, n, count);
+        if (CancelRequested()) {
+            outcome_.cancelled = true;
+            break;
+        }
+        WaitSeconds(0.08);
+    }
+    fe_.closeProgressWindow();
+}
+
+bool Downloader::SdCardSpectra(int count)
+{
+    s_.BlockNumber = 1;
+    s_.SpectrumNumber = 1;
+    if (!Send("S")) {
+        NotCommunicating();
+        return true;
+    }
+    if (s_.SdCardReadable == 0)
+        return true;
+    const double first = s_.SpectrumBlock[0].time;
+    const int lastBlock = LastBlock(count, kSpectraPerBlock);
+    s_.SpectrumNumber = static_cast<float>(count);
+    s_.BlockNumber = static_cast<float>(lastBlock);
+    if (!Send("S")) {
+        NotCommunicating();
+        return false;
+    }
+    const double last = s_.SpectrumBlock[LastSlot(count, kSpectraPerBlock) - 1].time;
+    if (!AskToRead(63, count, first, last))
+        return true;
+    BeginLoop();
+    for (int block = 1; block <= lastBlock; ++block) {
+        s_.BlockNumber = static_cast<float>(block);
+        LoopStep(block, lastBlock);
+        if (!SendTwice("S")) {
+            AbortLoop();
+            break;
+        }
+        if (s_.SdCardReadable == 0)
+            break;  // a block ended in "ERR-Bad command": the card is not readable
+        for (int slot = 1; slot <= kSpectraPerBlock; ++slot) {
+            const int number = (block - 1) * kSpectraPerBlock + slot;
+            s_.SpectrumNumber = static_cast<float>(number);
+            if (number > count)
+                break;
+            s_.LastSpectrum = s_.SpectrumBlock[slot - 1];
+            s_.SelectedProbe = 1;
+            outcome_.spectraStored += store_.StoreSpectrum(1) ? 1 : 0;
+            ShowItemProgress(54, number, count);
+        }
+        if (CancelRequested()) {
+            outcome_.cancelled = true;
+            break;
+        }
+        WaitSeconds(0.075);
+    }
+    fe_.closeProgressWindow();
+    return true;
+}
+
+}  // namespace kestrel

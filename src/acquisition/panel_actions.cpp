@@ -1,0 +1,50 @@
+#include "acquisition/panel_actions.h"
+
+#include "protocol/probe_link.h"
+#include "shell/application_state.h"
+#include "shell/frontend.h"
+#include "shell/string_table.h"
+
+namespace kestrel {
+
+namespace {
+
+const QString kTitle = QStringLiteral("kestrelGAUGE");
+
+void RefreshCountsIfOk(ProbeLink& link)
+{
+    if (link.state().CommandOk != 1)
+        return;
+    link.ProbeCommand(QStringLiteral("D"));
+    ShowProbeCounts(link);
+}
+
+}  // namespace
+
+void ShowProbeCounts(ProbeLink& link)
+{
+    const ApplicationState& s = link.state();
+    Frontend& fe = link.frontend();
+    fe.showProbeField(ProbeField::RecordCountCaption, LocalText(68, s.LanguageIndex));
+    fe.showProbeField(ProbeField::RecordCount, QString::number(s.RecordCount));
+    fe.showProbeField(ProbeField::SpectrumCountCaption, LocalText(69, s.LanguageIndex));
+    fe.showProbeField(ProbeField::SpectrumCount, QString::number(s.SpectrumCount));
+}
+
+void DeleteProbeData(ProbeLink& link)
+{
+    ApplicationState& s = link.state();
+    Frontend& fe = link.frontend();
+    if (s.SelectedProbe <= 0) {
+        fe.showMessage(LocalText(29, s.LanguageIndex), MessageIcon::Information, kTitle);
+        return;
+    }
+    if (fe.askYesNo(LocalText(26, s.LanguageIndex), kTitle))
+        link.ProbeCommand(QStringLiteral("NZ"));
+    RefreshCountsIfOk(link);
+    if (fe.askYesNo(LocalText(27, s.LanguageIndex), kTitle))
+        link.ProbeCommand(QStringLiteral("NS"));
+    RefreshCountsIfOk(link);
+}
+
+}  // namespace kestrel

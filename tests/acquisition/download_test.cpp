@@ -1,0 +1,243 @@
+// Downloads from the simulated probe into a real SQLite file.
+#include "support/link_fixture.h"
+#include "support/qt_printers.h"
+
+#include "acquisition/download.h"
+#include "shell/data_directory.h"
+#include "shell/text_helpers.h"
+#include "store/probe_store.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+struct DbRows {
+    QList<qint64> records;
+    QList<qint64> spectra;
+    QString integrity;
+};
+
+DbRows ReadDatabase(const QString& path)
+{
+    DbRows rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("download-test"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT ID_Z FROM S_zaznam ORDER BY ID_Z"));
+            while (q.next())
+                rows.records << q.value(0).toLongLong();
+            q.exec(QStringLiteral("SELECT ID_Z FROM S_spektrum ORDER BY ID_Z"));
+            while (q.next())
+                rows.spectra << q.value(0).toLongLong();
+            q.exec(QStringLiteral("PRAGMA integrity_check"));
+            if (q.next())
+                rows.integrity = q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("download-test"));
+    return rows;
+}
+
+QList<qint64> Range(int from, int to)
+{
+    QList<qint64> ids;
+    for (int i = from; i <= to; ++i)
+        ids << i;
+    return ids;
+}
+
+class Download : public ::testing::Test {
+protected:
+    void Start(const char* preset, int records, int spectra)
+    {
+        link = std::make_unique<LinkFixture>(Preset(QString::fromLatin1(preset),
+            {QStringLiteral("--records"), QString::number(records), QStringLiteral("--spectra"), QString::number(spectra)}));
+        ASSERT_TRUE(link->sim.started());
+        ASSERT_TRUE(link->Detect());
+        ASSERT_TRUE(link->Send(QStringLiteral("V")));
+        link->state.ProbeList[1] = QString::fromLatin1(TrimTrailingNuls(link->state.ProbeSerial));
+        data = std::make_unique<DataDirectory>(dir.path());
+        ASSERT_TRUE(data->EnsureWorkingDirectories().isEmpty());
+    }
+    DownloadOutcome Run()
+    {
+        ProbeStore store(link->state, link->frontend, *data);
+        Downloader downloader(link->link, store, [this] { ++refreshes; });
+        return downloader.DownloadProbeMemory();
+    }
+    QString DatabasePath() const
+    {
+        return data->DatabaseDirectory() + QStringLiteral("/SN_") + link->state.ProbeList[1] + QStringLiteral(".MDB");
+    }
+    void Inject(const QString& line)
+    {
+        QString reply;
+        EXPECT_TRUE(link->sim.control(line, &reply)) << reply.toStdString();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<DataDirectory> data;
+    std::unique_ptr<LinkFixture> link;
+    int refreshes = 0;
+};
+
+TEST_F(Download, SingleReadProbeStoresRecordsInTheirOrder)
+{
+    Start("kavor", 3, 0);
+    RecordingFrontend& fe = link->frontend;
+    LinkFixture& l = *link;
+    fe.dialogAnswers << 1;
+    const DownloadOutcome outcome = Run();
+
+    EXPECT_TRUE(outcome.probeAnswered);
+    EXPECT_EQ(outcome.recordsStored, 3);
+    ASSERT_EQ(fe.dialogs.size(), 1);
+    EXPECT_TRUE(fe.dialogs.first().startsWith(QStringLiteral("Records : 3 | ")));
+    EXPECT_EQ(l.state.HistoryToText, QStringLiteral("3"));
+    EXPECT_EQ(fe.gauges, (QList<int>{33, 67, 100}));
+    EXPECT_EQ(fe.progressTexts.last(), QStringLiteral("Reading probe records\r\n") + l.state.ProbeList[1] + QStringLiteral(" (3/3)"));
+    // no spectra: a warning, and no spectrum rows
+    ASSERT_FALSE(fe.messages.isEmpty());
+    EXPECT_EQ(fe.messages.last().text, QStringLiteral("Number of spectra :0"));
+    const DbRows rows = ReadDatabase(DatabasePath());
+    EXPECT_EQ(rows.records, Range(1, 3));
+    EXPECT_TRUE(rows.spectra.isEmpty());
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_FALSE(l.state.LinkBusy);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Download, SdCardProbeReadsWholeBlocksAndStopsAtTheCount)
+{
+    struct Case {
+        int records;
+        QList<int> gauges;
+    };
+    for (const Case& c : {Case{32, {50, 100}}, Case{33, {33, 67, 100}}}) {
+        Start("meltika-sd", c.records, 7);
+        RecordingFrontend& fe = link->frontend;
+        fe.dialogAnswers << 1 << 1;
+        const DownloadOutcome outcome = Run();
+        EXPECT_EQ(outcome.recordsStored, c.records);
+        EXPECT_EQ(outcome.spectraStored, 7);
+        // records: blocks 1..n; spectra: 2 blocks
+        EXPECT_EQ(fe.gauges, c.gauges + QList<int>({50, 100}));
+        EXPECT_EQ(link->state.HistoryToText, QString::number(c.records));
+        const DbRows rows = ReadDatabase(DatabasePath());
+        EXPECT_EQ(rows.records, Range(1, c.records));
+        EXPECT_EQ(rows.spectra, Range(1, 7));
+        EXPECT_EQ(rows.integrity, QStringLiteral("ok"));
+        QFile::remove(DatabasePath());
+    }
+}
+
+TEST_F(Download, EmptyProbeWarnsTwiceAndCreatesNoFile)
+{
+    Start("zimov", 0, 0);
+    RecordingFrontend& fe = link->frontend;
+    const DownloadOutcome outcome = Run();
+    EXPECT_TRUE(outcome.probeAnswered);
+    EXPECT_TRUE(fe.dialogs.isEmpty());
+    ASSERT_EQ(fe.messages.size(), 2);
+    EXPECT_EQ(fe.messages.at(0).text, QStringLiteral("Number of records :0"));
+    EXPECT_EQ(fe.messages.at(1).text, QStringLiteral("Number of spectra :0"));
+    EXPECT_EQ(fe.messages.at(0).icon, MessageIcon::Warning);
+    EXPECT_FALSE(QFile::exists(DatabasePath()));
+}
+
+TEST_F(Download, SkippedRecordsAndReadSpectraFillOnlyTheSpectrumTable)
+{
+    Start("torven-gps", 5, 4);
+    RecordingFrontend& fe = link->frontend;
+    fe.dialogAnswers << 2 << 1;
+    const DownloadOutcome outcome = Run();
+    EXPECT_EQ(outcome.recordsStored, 0);
+    EXPECT_EQ(outcome.spectraStored, 4);
+    ASSERT_EQ(fe.dialogs.size(), 2);
+    EXPECT_TRUE(fe.dialogs.at(1).startsWith(QStringLiteral("Spectra : 4 | ")));
+    const DbRows rows = ReadDatabase(DatabasePath());
+    EXPECT_TRUE(rows.records.isEmpty());
+    EXPECT_EQ(rows.spectra, Range(1, 4));
+}
+
+TEST_F(Download, CancelStopsAfterTheCurrentItemAndStillOffersSpectra)
+{
+    Start("kavor", 10, 2);
+    RecordingFrontend& fe = link->frontend;
+    fe.dialogAnswers << 1 << 2;
+    fe.onProgress = [&fe](int shown) {
+        if (shown == 4)
+            fe.cancel = true;  // pressed while record 4 is the current item
+    };
+    const DownloadOutcome outcome = Run();
+    EXPECT_EQ(outcome.recordsStored, 4);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(link->state.HistoryToText, QStringLiteral("4"));
+    ASSERT_EQ(fe.dialogs.size(), 2);
+    EXPECT_TRUE(fe.dialogs.at(1).startsWith(QStringLiteral("Spectra : 2")));
+    EXPECT_EQ(ReadDatabase(DatabasePath()).records, Range(1, 4));
+}
+
+TEST_F(Download, BadCommandInASpectraBlockAbandonsThePhase)
+{
+    Start("pelix-sd", 3, 12);
+    RecordingFrontend& fe = link->frontend;
+    fe.dialogAnswers << 1 << 1;
+    fe.onDialog = [this](const QString& caption) {
+        if (caption.startsWith(QStringLiteral("Spectra")))
+            Inject(QStringLiteral("fault badcmd S"));  // the loop's first block read
+    };
+    const DownloadOutcome outcome = Run();
+    EXPECT_EQ(outcome.recordsStored, 3);
+    EXPECT_EQ(outcome.spectraStored, 0);
+    EXPECT_EQ(link->state.SdCardReadable, 0);
+    ASSERT_FALSE(fe.messages.isEmpty());
+    EXPECT_EQ(fe.messages.last().text, QStringLiteral("The SD card cannot be read, please turn ON the probe to read."));
+    EXPECT_TRUE(ReadDatabase(DatabasePath()).spectra.isEmpty());
+}
+
+TEST_F(Download, VanishingProbeKeepsWhatWasStored)
+{
+    Start("kavor", 12, 3);
+    RecordingFrontend& fe = link->frontend;
+    fe.dialogAnswers << 1 << 1;
+    fe.onProgress = [this](int shown) {
+        if (shown == 5)
+            Inject(QStringLiteral("vanish"));
+    };
+    const DownloadOutcome outcome = Run();
+    EXPECT_TRUE(outcome.readFailed);
+    EXPECT_EQ(outcome.recordsStored, 5);
+    EXPECT_TRUE(fe.mainStatus().startsWith(QStringLiteral("There was an error reading the probe records")));
+    const DbRows rows = ReadDatabase(DatabasePath());
+    EXPECT_EQ(rows.records, Range(1, 5));
+    EXPECT_EQ(rows.integrity, QStringLiteral("ok"));
+    EXPECT_FALSE(link->state.LinkBusy);
+}
+
+TEST_F(Download, SilentProbeReadsNothing)
+{
+    Start("kavor", 3, 3);
+    Inject(QStringLiteral("fault noreply D"));
+    const DownloadOutcome outcome = Run();
+    EXPECT_FALSE(outcome.probeAnswered);
+    ASSERT_EQ(link->frontend.messages.size(), 1);
+    EXPECT_EQ(link->frontend.messages.first().text, QStringLiteral("The probe is not communicating!\r\n"));
+    EXPECT_FALSE(QFile::exists(DatabasePath()));
+    EXPECT_EQ(refreshes, 0);
+}
+
+}  // namespace
