@@ -40,5 +40,9 @@ int RunDetect(CliContext& ctx, const QCommandLineParser& args);
 int RunLive(CliContext& ctx, const QCommandLineParser& args);
 int RunCommand(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunMainJob(CliContext& ctx, const QCommandLineParser& args);
+int RunDownload(CliContext& ctx, const QCommandLineParser& args);
+int RunHistory(CliContext& ctx, const QCommandLineParser& args);
+int RunExport(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunDelete(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 
 }  // namespace kestrel::cli

@@ -4,6 +4,8 @@
 
 #include "shell/frontend.h"
 
+#include <csignal>
+
 namespace kestrel::cli {
 
 class CliFrontend : public Frontend {
@@ -16,14 +18,40 @@ public:
     bool askYesNo(const QString& text, const QString& title) override;
     void processEvents() override;
 
+    int askRecordsDialog(DownloadPhase phase, const QString& caption, const QString& firstTime,
+                         const QString& lastTime) override;
+    void setProgressText(const QString& text, const QString& title) override;
+    void closeProgressWindow() override;
+    bool takeCancelRequest() override;
+
+    // Which download phases to read; with `yes` nothing is asked.
+    void setPhaseChoice(bool records, bool spectra, bool yes);
+    // A signal handler's flag that asks the running loop to stop.
+    void setCancelFlag(volatile std::sig_atomic_t* flag) { cancelFlag_ = flag; }
+    // Only this question is put to the user; any other is answered No.
+    void answerOnly(const QString& question) { onlyQuestion_ = question; }
+    bool lastAnswer() const { return lastAnswer_; }
+
     // Everything the console received since the last clear.
     QString consoleText() const { return console_; }
     // Answers every question with yes (--yes).
     void setAssumeYes(bool yes) { assumeYes_ = yes; }
 
 private:
+    bool askOnTerminal(const QString& question);
+    void drawProgressBar(int done, int total);
+
     bool verbose_;
     bool assumeYes_ = false;
+    bool lastAnswer_ = false;
+    QString onlyQuestion_;
+    bool readRecords_ = true;
+    bool readSpectra_ = true;
+    bool phasesYes_ = false;
+    volatile std::sig_atomic_t* cancelFlag_ = nullptr;
+    qint64 loopStartMs_ = -1;
+    int loopStartDone_ = 0;
+    bool barShown_ = false;
     QString console_;
 };
 

@@ -1,6 +1,7 @@
 // kestrelgauge-cli: the probe without windows, for scripts, unattended
 // logging and machines without a display.
 #include "cli_context.h"
+#include "shell/settings_store.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -19,6 +20,15 @@ const char* kUsageText =
     "                      read the live values every 1.5 s\n"
     "  command CODE [--number N] [--serial TEXT] [--yes]\n"
     "                      send one probe command as the service console does\n"
+    "  download [--yes] [--records-only | --spectra-only]\n"
+    "                      copy the probe's memory into its database (Ctrl-C stops)\n"
+    "  history [--from N] [--to N] [--serial S]\n"
+    "                      the stored records as tab-separated text\n"
+    "  export records [FILE] [--from N] [--to N] [--force]\n"
+    "  export spectra [FILE] [--force]\n"
+    "                      the export files (default: the proposed name in EXPORT_RDN / EXPORT_SPC)\n"
+    "  delete records|spectra [--yes]\n"
+    "                      delete the probe's records or spectra, then show the counts\n"
     "\n"
     "Global options:\n"
     "  --port PATH         a serial device to try first (repeatable)\n"
@@ -26,6 +36,7 @@ const char* kUsageText =
     "  --data-dir DIR      where databases and exports live\n"
     "  --simulate[=PRESET] use the simulated probe (kavor, kavor9t, torven-gps,\n"
     "                      zimov, meltika-sd, pelix-sd)\n"
+    "  --language cz|en|de|it  language of messages and export files (default: the stored one)\n"
     "  --verbose           trace every exchange with the probe on standard error\n";
 
 // "--simulate=PRESET" becomes "--simulate --sim-preset PRESET".
@@ -57,8 +68,30 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("number"), QStringLiteral("record, spectrum or block number"), QStringLiteral("n")},
         {QStringLiteral("serial"), QStringLiteral("new serial number"), QStringLiteral("text")},
         {QStringLiteral("yes"), QStringLiteral("answer yes to every question")},
+        {QStringLiteral("records-only"), QStringLiteral("download records only")},
+        {QStringLiteral("spectra-only"), QStringLiteral("download spectra only")},
+        {QStringLiteral("from"), QStringLiteral("first record"), QStringLiteral("n")},
+        {QStringLiteral("to"), QStringLiteral("last record"), QStringLiteral("n")},
+        {QStringLiteral("force"), QStringLiteral("replace an existing file")},
+        {QStringLiteral("language"), QStringLiteral("cz, en, de or it"), QStringLiteral("code")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
     });
+}
+
+// The stored language of the desktop program, unless --language says otherwise.
+bool ChooseLanguage(CliContext& ctx, const QString& code)
+{
+    static const QStringList codes{QStringLiteral("cz"), QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("it")};
+    if (code.isEmpty()) {
+        kestrel::SettingsStore store;
+        store.LoadLanguage(ctx.state);
+        return true;
+    }
+    const qsizetype index = codes.indexOf(code.toLower());
+    if (index < 0)
+        return false;
+    ctx.state.LanguageIndex = static_cast<int16_t>(index);
+    return true;
 }
 
 int Usage(const QString& problem)
@@ -90,7 +123,11 @@ int main(int argc, char** argv)
     if (positional.isEmpty())
         return Usage(QStringLiteral("no command given"));
 
+    if (parser.isSet(QStringLiteral("records-only")) && parser.isSet(QStringLiteral("spectra-only")))
+        return Usage(QStringLiteral("--records-only and --spectra-only exclude each other"));
     CliContext ctx(parser.isSet(QStringLiteral("verbose")));
+    if (!ChooseLanguage(ctx, parser.value(QStringLiteral("language"))))
+        return Usage(QStringLiteral("unknown language %1").arg(parser.value(QStringLiteral("language"))));
     ctx.frontend.setAssumeYes(parser.isSet(QStringLiteral("yes")));
     ctx.dataDir = parser.value(QStringLiteral("data-dir"));
     ctx.directory.setIncludeSystemPorts(!parser.isSet(QStringLiteral("no-system-ports")));
@@ -108,5 +145,13 @@ int main(int argc, char** argv)
         return RunCommand(ctx, parser, positional);
     if (command == QLatin1String("run"))
         return RunMainJob(ctx, parser);
+    if (command == QLatin1String("download"))
+        return RunDownload(ctx, parser);
+    if (command == QLatin1String("history"))
+        return RunHistory(ctx, parser);
+    if (command == QLatin1String("export"))
+        return RunExport(ctx, parser, positional);
+    if (command == QLatin1String("delete"))
+        return RunDelete(ctx, parser, positional);
     return Usage(QStringLiteral("unknown command %1").arg(command));
 }

@@ -124,7 +124,8 @@ bool Downloader::AskToRead(int captionString, int count, double firstTime, doubl
 {
     s_.RecordDialogState = -1;
     const QString caption = LocalText(captionString, s_.LanguageIndex) + QStringLiteral(" : ") + QString::number(count);
-    s_.RecordDialogState = fe_.askRecordsDialog(caption, FormatProbeTime(firstTime), FormatProbeTime(lastTime));
+    const DownloadPhase phase = captionString == 62 ? DownloadPhase::Records : DownloadPhase::Spectra;
+    s_.RecordDialogState = fe_.askRecordsDialog(phase, caption, FormatProbeTime(firstTime), FormatProbeTime(lastTime));
     return s_.RecordDialogState == 1;
 }
 

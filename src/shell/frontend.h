@@ -28,6 +28,8 @@ enum class Indicator { HvSwitch, Upgrade };  // Image3(2), Image3(3)
 
 enum class MessageIcon { Information, Warning, Critical, Question };
 
+enum class DownloadPhase { Records, Spectra };
+
 class Frontend {
 public:
     virtual ~Frontend() = default;
@@ -56,7 +58,7 @@ public:
     // The Records dialog of a download phase: what the probe holds and the
     // times of its first and last item. Returns 1 to read, 2 (cancel) or 3
     // (closed) to skip the phase.
-    virtual int askRecordsDialog(const QString& /*caption*/, const QString& /*firstTime*/,
+    virtual int askRecordsDialog(DownloadPhase /*phase*/, const QString& /*caption*/, const QString& /*firstTime*/,
                                  const QString& /*lastTime*/) { return 2; }
     // The progress window of a reading loop, with its cancel button.
     virtual void showProgressWindow() {}

@@ -49,7 +49,7 @@ public:
 
     // Download windows: the Records dialog answers from a queue (2, skip,
     // once it is empty); hooks let a test act at a chosen moment.
-    int askRecordsDialog(const QString& caption, const QString& first, const QString& last) override
+    int askRecordsDialog(DownloadPhase, const QString& caption, const QString& first, const QString& last) override
     {
         dialogs << caption + QStringLiteral(" | ") + first + QStringLiteral(" | ") + last;
         if (onDialog)

@@ -1,0 +1,194 @@
+// download, history, export and delete: the data path without windows.
+#include "acquisition/download.h"
+#include "acquisition/panel_actions.h"
+#include "cli_context.h"
+#include "export/record_export.h"
+#include "export/spectrum_export.h"
+#include "shell/data_directory.h"
+#include "shell/string_table.h"
+#include "shell/text_helpers.h"
+#include "store/probe_database.h"
+#include "store/probe_store.h"
+#include "views/record_history.h"
+#include "views/spectrum_list.h"
+
+#include <QDir>
+#include <csignal>
+#include <cstdio>
+
+namespace kestrel::cli {
+
+namespace {
+
+volatile std::sig_atomic_t gCancel = 0;
+
+void OnCancel(int)
+{
+    gCancel = 1;
+}
+
+DataDirectory MakeDataDirectory(const CliContext& ctx)
+{
+    return ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir);
+}
+
+// The data directory must be usable before the probe is touched.
+bool PrepareDataDirectory(const DataDirectory& data)
+{
+    const QString problem = data.EnsureWorkingDirectories();
+    if (problem.isEmpty())
+        return true;
+    Fail(QStringLiteral("the data directory %1 cannot be used: %2").arg(data.Path(), problem));
+    return false;
+}
+
+// Connects to the probe and makes it the probe whose data are stored and shown.
+bool ConnectProbe(CliContext& ctx)
+{
+    if (!ctx.FindProbe())
+        return false;
+    ctx.link.ProbeCommand(QStringLiteral("V"));
+    if (ctx.state.CommandOk != 1) {
+        Fail(QStringLiteral("the probe did not tell its serial number"));
+        return false;
+    }
+    ctx.state.ProbeList[1] = QString::fromLatin1(TrimTrailingNuls(ctx.state.ProbeSerial));
+    ctx.state.SelectedProbe = 1;
+    return true;
+}
+
+// The probe whose database the views read: --serial, else the only database
+// there is, else the attached probe.
+bool ChooseProbeForViews(CliContext& ctx, const QCommandLineParser& args, const DataDirectory& data)
+{
+    QString serial = args.value(QStringLiteral("serial"));
+    const QStringList files = QDir(data.DatabaseDirectory()).entryList({QStringLiteral("SN_*.MDB")}, QDir::Files);
+    if (serial.isEmpty() && files.size() == 1)
+        serial = files.first().mid(3).chopped(4);
+    if (serial.isEmpty())
+        return ConnectProbe(ctx);
+    ctx.state.ProbeList[1] = serial;
+    ctx.state.ProbeSerial = serial.toLatin1();
+    return true;
+}
+
+void SetRange(ApplicationState& s, const QCommandLineParser& args)
+{
+    s.HistoryFromText = args.isSet(QStringLiteral("from")) ? args.value(QStringLiteral("from")) : QStringLiteral("1");
+    s.HistoryToText = args.isSet(QStringLiteral("to")) ? args.value(QStringLiteral("to")) : QString::number(kHistoryRowLimit);
+}
+
+int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome)
+{
+    if (!outcome.probeAnswered)
+        return Fail(LocalText(66, ctx.state.LanguageIndex).trimmed());
+    PrintLine(QStringLiteral("records stored: %1").arg(outcome.recordsStored));
+    PrintLine(QStringLiteral("spectra stored: %1").arg(outcome.spectraStored));
+    PrintLine(QStringLiteral("database: %1").arg(ctx.state.ProbeDatabasePath));
+    if (outcome.readFailed)
+        return Fail(LocalText(76, ctx.state.LanguageIndex).trimmed());
+    if (outcome.cancelled)
+        std::fprintf(stderr, "kestrelgauge-cli: cancelled; what was read is stored\n");
+    return kOk;
+}
+
+}  // namespace
+
+int RunDownload(CliContext& ctx, const QCommandLineParser& args)
+{
+    const bool yes = args.isSet(QStringLiteral("yes"));
+    if (!yes && !StdinIsTerminal())
+        return Fail(QStringLiteral("download asks before each phase: answer on a terminal or give --yes"));
+    const DataDirectory data = MakeDataDirectory(ctx);
+    if (!PrepareDataDirectory(data) || !ConnectProbe(ctx))
+        return kFailed;
+    ctx.frontend.setPhaseChoice(!args.isSet(QStringLiteral("spectra-only")), !args.isSet(QStringLiteral("records-only")), yes);
+    // Reading of records starts from an empty database: the probe's memory, nothing else.
+    DeleteCurrentProbeDatabase(ctx.state, data);
+    std::signal(SIGINT, OnCancel);
+    ctx.frontend.setCancelFlag(&gCancel);
+    ProbeStore store(ctx.state, ctx.frontend, data);
+    Downloader downloader(ctx.link, store, {});
+    const DownloadOutcome outcome = downloader.DownloadProbeMemory();
+    std::signal(SIGINT, SIG_DFL);
+    ctx.frontend.setCancelFlag(nullptr);
+    return PrintDownloadResult(ctx, outcome);
+}
+
+int RunHistory(CliContext& ctx, const QCommandLineParser& args)
+{
+    const DataDirectory data = MakeDataDirectory(ctx);
+    if (!ChooseProbeForViews(ctx, args, data))
+        return kFailed;
+    SetRange(ctx.state, args);
+    RecordHistoryModel model;
+    const HistoryResult result = ShowRecordHistory(ctx.state, ctx.frontend, data, model);
+    if (!result.errorText.isEmpty())
+        return Fail(result.errorText);
+    if (result.tooManyRecords)
+        return Fail(QStringLiteral("more than %1 records match: choose a range with --from and --to").arg(kHistoryRowLimit));
+    const QList<QStringList> lines = HistoryAsText(model);
+    for (qsizetype i = 0; i < lines.size() && (i == 0 || result.rowsShown > 0); ++i)
+        PrintLine(lines.at(i).join(QLatin1Char('\t')));
+    return kOk;
+}
+
+int RunExport(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional)
+{
+    const QString what = positional.value(1);
+    if (what != QLatin1String("records") && what != QLatin1String("spectra")) {
+        Fail(QStringLiteral("usage: export records|spectra [FILE]"));
+        return kUsage;
+    }
+    const DataDirectory data = MakeDataDirectory(ctx);
+    if (!PrepareDataDirectory(data) || !ChooseProbeForViews(ctx, args, data))
+        return kFailed;
+    const bool force = args.isSet(QStringLiteral("force"));
+    ExportOutcome outcome;
+    if (what == QLatin1String("records")) {
+        SetRange(ctx.state, args);
+        RecordHistoryModel model;
+        const HistoryResult result = ShowRecordHistory(ctx.state, ctx.frontend, data, model);
+        if (!result.errorText.isEmpty())
+            return Fail(result.errorText);
+        const QString path = positional.value(2, ProposedRecordExportPath(ctx.state, data));
+        outcome = ExportRecords(ctx.state, ctx.frontend, model, path, force);
+    } else {
+        SpectrumListModel list;
+        const SpectrumListResult result = LoadSpectrumList(ctx.state, ctx.frontend, data, list);
+        if (!result.errorText.isEmpty())
+            return Fail(result.errorText);
+        const QString path = positional.value(2, ProposedSpectrumExportPath(ctx.state, data));
+        outcome = ExportSpectra(ctx.state, ctx.frontend, list, path, force);
+    }
+    if (outcome.status == ExportStatus::Written) {
+        PrintLine(outcome.path);
+        return kOk;
+    }
+    if (outcome.status == ExportStatus::Declined)
+        return Fail(QStringLiteral("%1 exists; give --force to replace it").arg(outcome.path));
+    return Fail(outcome.message.isEmpty() ? QStringLiteral("nothing was written") : outcome.message.trimmed());
+}
+
+int RunDelete(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional)
+{
+    const QString what = positional.value(1);
+    if (what != QLatin1String("records") && what != QLatin1String("spectra")) {
+        Fail(QStringLiteral("usage: delete records|spectra [--yes]"));
+        return kUsage;
+    }
+    if (!ConnectProbe(ctx))
+        return kFailed;
+    const int question = what == QLatin1String("records") ? 26 : 27;
+    ctx.frontend.answerOnly(LocalText(question, ctx.state.LanguageIndex));
+    ctx.state.CommandOk = 1;  // the V just read: the counts are refreshed after each question
+    DeleteProbeData(ctx.link);
+    ctx.frontend.answerOnly({});
+    if (ctx.state.CommandOk != 1)
+        return Fail(QStringLiteral("the probe did not confirm the deletion"));
+    PrintLine(QStringLiteral("records: %1").arg(ctx.state.RecordCount));
+    PrintLine(QStringLiteral("spectra: %1").arg(ctx.state.SpectrumCount));
+    return kOk;
+}
+
+}  // namespace kestrel::cli
