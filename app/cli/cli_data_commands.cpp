@@ -184,6 +184,8 @@ int RunDelete(CliContext& ctx, const QCommandLineParser& args, const QStringList
     ctx.state.CommandOk = 1;  // the V just read: the counts are refreshed after each question
     DeleteProbeData(ctx.link);
     ctx.frontend.answerOnly({});
+    if (!ctx.frontend.lastAnswer())
+        return Fail(QStringLiteral("nothing deleted: deleting needs a yes on the terminal or --yes"));
     if (ctx.state.CommandOk != 1)
         return Fail(QStringLiteral("the probe did not confirm the deletion"));
     PrintLine(QStringLiteral("records: %1").arg(ctx.state.RecordCount));

@@ -1,4 +1,5 @@
 // The command line as a user runs it: a child process against the simulated probe.
+#include "support/cli_runner.h"
 #include "support/sim_process.h"
 
 #include <QDateTime>
@@ -11,24 +12,6 @@
 using namespace kestrel::test;
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun RunCli(const QStringList& args)
-{
-    QProcess cli;
-    cli.setProgram(QStringLiteral(KESTREL_CLI_PATH));
-    cli.setArguments(QStringList{QStringLiteral("--no-system-ports")} + args);
-    cli.setStandardInputFile(QProcess::nullDevice());
-    cli.start();
-    cli.waitForFinished(60000);
-    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-            QString::fromUtf8(cli.readAllStandardOutput()), QString::fromUtf8(cli.readAllStandardError())};
-}
 
 QJsonObject ParseLine(const QString& line)
 {
