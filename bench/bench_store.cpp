@@ -1,0 +1,116 @@
+// Cost of the probe database on this machine: storing a full download into a
+// fresh file, and loading the largest history and spectrum list it can show.
+#include "shell/application_state.h"
+#include "shell/data_directory.h"
+#include "shell/frontend.h"
+#include "store/probe_store.h"
+#include "views/record_history.h"
+#include "views/spectrum_list.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace kestrel;
+
+namespace {
+
+constexpr int kRecords = 65535;
+constexpr int kSpectra = 20000;
+
+class QuietFrontend : public Frontend {
+public:
+    void appendConsole(const QString&) override {}
+    void clearConsole() override {}
+    void showMessage(const QString&, MessageIcon, const QString&) override {}
+    bool askYesNo(const QString&, const QString&) override { return false; }
+};
+
+void FillRecord(ProbeRecord& record, int i)
+{
+    record.time = 700000000.0 + 3600.0 * i;
+    record.ARn = float(100 + i % 50) + 0.25f;
+    record.ACRn = float(90 + i % 40);
+    record.T = int16_t(20 + i % 5);
+    record.H = uint8_t(40 + i % 20);
+    record.N = {i, i + 1, i + 2, i + 3};
+    record.HV = 1;
+}
+
+void FillSpectrum(ProbeSpectrum& spectrum, int i)
+{
+    spectrum.time = 700000000.0 + 7200.0 * i;
+    spectrum.measuringTime = 7200;
+    for (size_t c = 0; c < spectrum.channels.size(); ++c)
+        spectrum.channels[c] = uint8_t((c * 7 + size_t(i)) % 256);
+}
+
+// Milliseconds to store the whole download, the final commit included.
+double StoreDownload(ApplicationState& state, Frontend& frontend, const DataDirectory& data, int* failures)
+{
+    QElapsedTimer timer;
+    timer.start();
+    {
+        ProbeStore store(state, frontend, data);
+        for (int i = 0; i < kRecords; ++i) {
+            FillRecord(state.LastRecord, i);
+            *failures += store.StoreRecord(1) ? 0 : 1;
+        }
+        for (int i = 0; i < kSpectra; ++i) {
+            FillSpectrum(state.LastSpectrum, i);
+            *failures += store.StoreSpectrum(1) ? 0 : 1;
+        }
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void PrintRow(const char* figure, double value, const char* unit, const char* target)
+{
+    std::printf("%-40s %10.1f %-4s %s\n", figure, value, unit, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temp;
+    const DataDirectory data(temp.path());
+    if (!temp.isValid() || !QDir().mkpath(data.DatabaseDirectory())) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    ApplicationState state;
+    QuietFrontend frontend;
+    state.ProbeList[1] = QStringLiteral("12345");
+
+    int failures = 0;
+    const double storeMs = StoreDownload(state, frontend, data, &failures);
+
+    RecordHistoryModel history;
+    state.HistoryFromText = QStringLiteral("1");
+    state.HistoryToText = QStringLiteral("20000");
+    QElapsedTimer timer;
+    timer.start();
+    const HistoryResult shown = ShowRecordHistory(state, frontend, data, history);
+    const double historyMs = timer.nsecsElapsed() / 1e6;
+
+    SpectrumListModel spectra;
+    timer.restart();
+    const SpectrumListResult listed = LoadSpectrumList(state, frontend, data, spectra);
+    const double listMs = timer.nsecsElapsed() / 1e6;
+
+    std::printf("%-40s %10s %-4s %s\n", "figure", "value", "", "target");
+    PrintRow("store 65535 records + 20000 spectra", storeMs, "ms", "< 3000 ms");
+    PrintRow("  per item", storeMs * 1000.0 / (kRecords + kSpectra), "us", "");
+    PrintRow("load 20000 history rows into the model", historyMs, "ms", "< 300 ms");
+    PrintRow("load 20000 spectra into the list", listMs, "ms", "-");
+    if (failures != 0 || shown.rowsShown != 20000 || listed.items != kSpectra) {
+        std::fprintf(stderr, "unexpected: %d failed stores, %d rows shown, %d spectra listed (%s)\n", failures,
+                     shown.rowsShown, listed.items, qPrintable(frontend.linkStatus()));
+        return 1;
+    }
+    return 0;
+}

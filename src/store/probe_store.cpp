@@ -1,0 +1,216 @@
+#include "store/probe_store.h"
+
+#include "shell/application_state.h"
+#include "shell/frontend.h"
+#include "store/database_path.h"
+#include "store/probe_columns.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <cmath>
+#include <limits>
+
+namespace kestrel {
+namespace {
+
+const QString kInsert[2] = {
+    QStringLiteral("INSERT INTO S_zaznam (ID_Z, Cas, ARn, ACRn, T, H, N1, N2, N3, N4, VN, Alg) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    QStringLiteral("INSERT INTO S_spektrum (ID_Z, Cas, T, Spe) VALUES (?, ?, ?, ?)"),
+};
+const QString kLargestId[2] = {
+    QStringLiteral("SELECT MAX(ID_Z) FROM S_zaznam"),
+    QStringLiteral("SELECT MAX(ID_Z) FROM S_spektrum"),
+};
+
+bool FitsShortColumn(int32_t value)
+{
+    return value >= std::numeric_limits<int16_t>::min() && value <= std::numeric_limits<int16_t>::max();
+}
+
+}  // namespace
+
+ProbeStore::ProbeStore(ApplicationState& state, Frontend& frontend, const DataDirectory& dataDirectory)
+    : state_(state), frontend_(frontend), dataDirectory_(dataDirectory)
+{
+}
+
+ProbeStore::~ProbeStore()
+{
+    Flush();
+}
+
+bool ProbeStore::StoreRecord(int entry)
+{
+    return Append(entry, Records);
+}
+
+bool ProbeStore::StoreSpectrum(int entry)
+{
+    return Append(entry, Spectra);
+}
+
+bool ProbeStore::Append(int entry, Table table)
+{
+    const QString serial = StoreSerial(state_, entry);
+    if (serial.isEmpty())
+        return false;
+    const QString path = ProbeDatabaseFilePath(dataDirectory_.DatabaseDirectory(), serial);
+    state_.ProbeDatabasePath = path;
+    if (!OpenFor(path, serial))
+        return false;
+    if (table == Spectra && !FitsShortColumn(state_.LastSpectrum.measuringTime)) {
+        database_.Fail(QStringLiteral("measuring time %1 does not fit column T")
+                           .arg(state_.LastSpectrum.measuringTime));
+        return Report(database_.ErrorText());
+    }
+    qint64 id = 0;
+    if (!NextId(table, &id))
+        return false;
+    QVariantList values = table == Records ? RecordColumnValues(state_.LastRecord, id)
+                                           : SpectrumColumnValues(state_.LastSpectrum, id);
+    if (!database_.InTransaction() && !database_.Begin())
+        return Report(database_.ErrorText());
+    if (!Insert(table, values)) {
+        Report(database_.ErrorText());
+        KeepAcceptedRows();
+        return false;
+    }
+    largestId_[table] = id;
+    pending_.push_back({table, std::move(values)});
+    return pending_.size() < size_t(kBatchSize) || CommitBatch();
+}
+
+// A deletion may have released the connection since the last store: the
+// file is then opened (or created) again and its numbering read anew.
+bool ProbeStore::OpenFor(const QString& path, const QString& serial)
+{
+    if (database_.IsOpen() && database_.Path() == path)
+        return true;
+    if (database_.IsOpen()) {
+        Flush();
+        database_.Release();
+    }
+    pending_.clear();
+    ForgetCounters();
+    if (!CreateIfMissing(path, serial))
+        return false;
+    return database_.Open(path) || Report(database_.ErrorText());
+}
+
+// A one-character serial gets no file; opening it then fails and says so.
+bool ProbeStore::CreateIfMissing(const QString& path, const QString& serial)
+{
+    if (QFileInfo::exists(path) || serial.size() <= 1)
+        return true;
+    QString error;
+    if (CreateProbeDatabase(path, &error)) {
+        state_.HistoryFromText = QStringLiteral("0");
+        state_.HistoryToText = QStringLiteral("0");
+        return true;
+    }
+    state_.RecordDialogState = 55;  // ends the running download loop like a cancel
+    return Report(error);
+}
+
+bool ProbeStore::NextId(Table table, qint64* id)
+{
+    if (!largestId_[table]) {
+        QSqlQuery query = database_.NewQuery();
+        if (!query.exec(kLargestId[table])) {
+            database_.Fail(DescribeSqlError(query));
+            return Report(database_.ErrorText());
+        }
+        double largest = 0;  // an empty table gives Null
+        if (query.next())
+            ReadNumber(query.value(0), &largest);
+        largestId_[table] = qint64(std::floor(largest));
+    }
+    if (*largestId_[table] >= std::numeric_limits<int32_t>::max()) {
+        database_.Fail(QStringLiteral("ID_Z would exceed its column"));
+        return Report(database_.ErrorText());
+    }
+    *id = *largestId_[table] + 1;
+    return true;
+}
+
+bool ProbeStore::Insert(Table table, const QVariantList& values)
+{
+    QSqlQuery* query = database_.Prepared(kInsert[table]);
+    if (!query)
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, values[i]);
+    return query->exec() || database_.Fail(DescribeSqlError(*query));
+}
+
+bool ProbeStore::Flush()
+{
+    if (!database_.IsOpen())
+        return true;
+    return CommitBatch();
+}
+
+bool ProbeStore::CommitBatch()
+{
+    if (!database_.InTransaction() || database_.Commit()) {
+        pending_.clear();
+        return true;
+    }
+    const QString error = database_.ErrorText();
+    const size_t lost = pending_.size();
+    database_.Rollback();
+    pending_.clear();
+    ForgetCounters();
+    return Report(error + QStringLiteral(" - %1 items were not stored").arg(lost));
+}
+
+// Some engine errors (a full disk among them) may roll back the whole open
+// transaction, not just the failing statement; the rows accepted before it
+// must not vanish with it.
+void ProbeStore::KeepAcceptedRows()
+{
+    if (database_.Commit()) {
+        pending_.clear();
+        return;
+    }
+    database_.Rollback();
+    if (!ReinsertPending()) {
+        Report(database_.ErrorText()
+               + QStringLiteral(" - %1 items were not stored").arg(pending_.size()));
+        ForgetCounters();
+    }
+    pending_.clear();
+}
+
+bool ProbeStore::ReinsertPending()
+{
+    if (pending_.empty())
+        return true;
+    if (!database_.Begin())
+        return false;
+    for (const PendingRow& row : pending_) {
+        if (!Insert(row.table, row.values)) {
+            database_.Rollback();
+            return false;
+        }
+    }
+    if (database_.Commit())
+        return true;
+    database_.Rollback();
+    return false;
+}
+
+void ProbeStore::ForgetCounters()
+{
+    largestId_ = {};
+}
+
+bool ProbeStore::Report(const QString& text)
+{
+    frontend_.setLinkStatus(text);
+    return false;
+}
+
+}  // namespace kestrel
