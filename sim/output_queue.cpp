@@ -67,8 +67,10 @@ bool OutputQueue::sendDueBytes()
 {
     const QByteArray& bytes = pending_.first().bytes;
     qsizetype due = bytes.size();
-    if (paceBaudRate_ > 0)
-        due = std::min<qsizetype>(due, phaseClock_.elapsed() * paceBaudRate_ / (kBitsPerByte * 1000));
+    if (paceBaudRate_ > 0) {
+        const qsizetype lineBytes = phaseClock_.elapsed() * paceBaudRate_ / (kBitsPerByte * 1000);
+        due = std::clamp<qsizetype>(lineBytes - pending_.first().leadBytes, 0, due);
+    }
     if (due > sent_) {
         writer_(bytes.mid(sent_, due - sent_));
         sent_ = due;
@@ -82,7 +84,8 @@ bool OutputQueue::sendDueBytes()
 
 qint64 OutputQueue::msUntilNextByte() const
 {
-    const qint64 dueAtMs = ((sent_ + 1) * kBitsPerByte * 1000 + paceBaudRate_ - 1) / paceBaudRate_;
+    const qint64 lineBytes = sent_ + 1 + pending_.first().leadBytes;
+    const qint64 dueAtMs = (lineBytes * kBitsPerByte * 1000 + paceBaudRate_ - 1) / paceBaudRate_;
     return std::max<qint64>(1, dueAtMs - phaseClock_.elapsed());
 }
 

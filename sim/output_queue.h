@@ -15,6 +15,9 @@ namespace kestrel::sim {
 struct Piece {
     QByteArray bytes;
     int gapMs = 0;  // pause before this piece, after the previous one ended
+    // With pacing: bytes of line time that pass before this piece may start,
+    // the request's own time on the wire while the probe was receiving it.
+    int leadBytes = 0;
 };
 
 class OutputQueue : public QObject {

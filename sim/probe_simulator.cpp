@@ -70,15 +70,26 @@ bool ProbeSimulator::handle(const Request& request)
     case FaultKind::SdFail:
         return true;
     default:
-        deliver(handler_.execute(request), fault);
+        deliver(handler_.execute(request), fault, RequestWireBytes(request));
         return true;
     }
 }
 
-void ProbeSimulator::deliver(const QByteArray& frame, FaultKind fault)
+// Bytes the request took on the line: "@", the length field, the body and the
+// check, plus the COBS code byte and delimiter at 19200.
+int ProbeSimulator::RequestWireBytes(const Request& request) const
+{
+    const int body = static_cast<int>(request.body.size());
+    return model_.rules().baudRate == 19200 ? body + 5 : body + 4;
+}
+
+void ProbeSimulator::deliver(const QByteArray& frame, FaultKind fault, int requestWireBytes)
 {
     const QByteArray reply = ProtectReply(frame, model_.rules().baudRate, fault == FaultKind::BadCheck);
-    output_.enqueue(PiecesFor(reply, fault));
+    QList<Piece> pieces = PiecesFor(reply, fault);
+    if (!pieces.isEmpty())
+        pieces.first().leadBytes = requestWireBytes;
+    output_.enqueue(pieces);
 }
 
 void ProbeSimulator::runControl(const QString& line)

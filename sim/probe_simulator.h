@@ -29,7 +29,8 @@ private:
     void receive(const QByteArray& bytes, int lineSpeed);
     // False once the probe has vanished: nothing more is handled.
     bool handle(const Request& request);
-    void deliver(const QByteArray& frame, FaultKind fault);
+    void deliver(const QByteArray& frame, FaultKind fault, int requestWireBytes);
+    int RequestWireBytes(const Request& request) const;
     void runControl(const QString& line);
     void vanish(const QString& acknowledgement = QString());
     void forgetSession();
