@@ -104,7 +104,7 @@ int RunDownload(CliContext& ctx, const QCommandLineParser& args)
         return kFailed;
     ctx.frontend.setPhaseChoice(!args.isSet(QStringLiteral("spectra-only")), !args.isSet(QStringLiteral("records-only")), yes);
     // Reading of records starts from an empty database: the probe's memory, nothing else.
-    DeleteCurrentProbeDatabase(ctx.state, data);
+    PrepareReadingOfRecords(ctx.state, ctx.frontend, data);
     std::signal(SIGINT, OnCancel);
     ctx.frontend.setCancelFlag(&gCancel);
     ProbeStore store(ctx.state, ctx.frontend, data);

@@ -1,6 +1,11 @@
 #include "acquisition/panel_actions.h"
 
 #include "protocol/probe_link.h"
+#include "shell/data_directory.h"
+#include "store/database_path.h"
+#include "store/probe_database.h"
+
+#include <QFile>
 #include "shell/application_state.h"
 #include "shell/frontend.h"
 #include "shell/string_table.h"
@@ -20,6 +25,17 @@ void RefreshCountsIfOk(ProbeLink& link)
 }
 
 }  // namespace
+
+void PrepareReadingOfRecords(ApplicationState& state, Frontend& frontend, const DataDirectory& data)
+{
+    state.LinkBusy = true;
+    state.ProbeDatabasePath = CurrentProbeDatabasePath(state, data);
+    if (!QFile::exists(state.ProbeDatabasePath))
+        return;
+    DeleteCurrentProbeDatabase(state, data);
+    state.LoggedIn = false;
+    frontend.dataViewsCleared();
+}
 
 void ShowProbeCounts(ProbeLink& link)
 {

@@ -6,6 +6,15 @@
 namespace kestrel {
 
 class ProbeLink;
+class DataDirectory;
+struct ApplicationState;
+class Frontend;
+
+// The first steps of "read records from the probe": the link is marked busy
+// and the working copy of the probe's memory is deleted; when there was one,
+// the service login ends and the history views are emptied. The download
+// (Downloader::DownloadProbeMemory) follows and clears LinkBusy at its end.
+void PrepareReadingOfRecords(ApplicationState& state, Frontend& frontend, const DataDirectory& data);
 
 // Asks before deleting the probe's records (NZ) and then its spectra (NS),
 // refreshing the counts after each step that succeeded.

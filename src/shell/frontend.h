@@ -2,6 +2,8 @@
 // The one road from the core to the user. The desktop program, the command
 // line and the tests each implement it; the core never includes a widget.
 
+#include "shell/battery_gauge.h"
+
 #include <QString>
 
 namespace kestrel {
@@ -22,7 +24,14 @@ enum class ProbeField {
     HumidityCaption,
     RecordCountCaption,
     SpectrumCountCaption,
+    PcTime,            // Text1(3) of the settings tab: the PC clock, dd/mm/yyyy hh:nn:ss
 };
+
+// Window states of the communication window Form1 (the service console).
+enum class ConsoleWindowState { Hidden, Normal, Minimised };
+
+// Parameter windows that the service console opens.
+enum class ParameterWindow { Service, Measurement };  // Part 8.2 window, Part 8.3 window
 
 enum class Indicator { HvSwitch, Upgrade };  // Image3(2), Image3(3)
 
@@ -74,9 +83,65 @@ public:
     virtual void setConsoleCaption(const QString&) {}
     // The history and spectrum list were reloaded from the database.
     virtual void dataViewsChanged() {}
+    // The working copy was deleted before a download: the service login has
+    // ended (show the login button again), the history chart is reset, the
+    // grid keeps only its header and the spectrum list is empty.
+    virtual void dataViewsCleared() {}
 
     // Called where the program lets pending window events run.
     virtual void processEvents() {}
+
+    // --- probe configuration and firmware upgrade ---
+    // Stops (false) or restarts (true) the live monitoring timer Timer1
+    // around a sequence of commands of the settings tab or the upgrade.
+    virtual void setMonitoringTimerRunning(bool /*running*/) {}
+    // The main window is disabled while the bootloader holds the probe.
+    virtual void setMainWindowEnabled(bool /*enabled*/) {}
+    // A file-open dialog; an empty result means the user cancelled.
+    virtual QString askOpenFileName(const QString& /*title*/, const QString& /*filterDescription*/,
+                                    const QString& /*filterPattern*/) { return {}; }
+    // The upgrade panel of the settings tab: the gauge Picture4(0) with
+    // Label6 and the HEX line list List2. Showing it empties the list.
+    virtual void showUpgradePanel(bool /*visible*/) {}
+    virtual void addUpgradeLine(const QString& /*line*/) {}
+    // The upgrade gauge, 0..100 %.
+    virtual void setUpgradeProgress(int /*percent*/) {}
+
+    // --- live cycle, login and service console ---
+
+    // A tone of the given pitch and length; a front end without a tone
+    // generator may use any short sound or none.
+    virtual void beep(int /*frequencyHz*/, int /*durationMs*/) {}
+    // The battery gauge (Picture1 / Label5 of the status bar) drawn as a
+    // gradient bar at percent 0..100 with its percentage text, in the given
+    // colours. A front end that only has drawBatteryGauge keeps working.
+    virtual void showBatteryGauge(int percent, const GaugeColours& /*colours*/) { drawBatteryGauge(percent); }
+    // Shows, restores or minimises the communication window Form1, or hides
+    // it. Called on every good tick, so it must be cheap when nothing changes.
+    virtual void setConsoleWindowState(ConsoleWindowState) {}
+    // Enables the Command6 buttons that ServiceCommandNeedsLogin names; they
+    // stay enabled until the program ends, also after a logout.
+    virtual void enableServiceCommands() {}
+    // The lock buttons of the settings tab: the logout button jcbutton4(1)
+    // while loggedIn, else the login button jcbutton4(0).
+    virtual void showLoginState(bool /*loggedIn*/) {}
+    // Closes the splash window frmSplash if it is open.
+    virtual void closeSplash() {}
+    // History chart redrawn empty, Grid1 cut to its header row, List1
+    // emptied: the views of a probe that went away.
+    virtual void clearDataViews() {}
+    // Input box (prompt, title, default answer). Returns the text typed; on
+    // Cancel sets *cancelled and returns an empty text.
+    virtual QString askText(const QString& /*prompt*/, const QString& /*title*/, const QString& /*defaultText*/,
+                            bool* cancelled)
+    {
+        if (cancelled)
+            *cancelled = true;
+        return QString();
+    }
+    // Opens a parameter window without blocking, or closes it when open.
+    virtual void openParameterWindow(ParameterWindow) {}
+    virtual void closeParameterWindow(ParameterWindow) {}
 
 private:
     QString linkStatus_;
