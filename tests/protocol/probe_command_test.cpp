@@ -23,6 +23,11 @@ const PresetCase kPresets[] = {
     {"zimov", 115200, "Zimov"},      {"meltika-sd", 115200, "MELTIKA"}, {"pelix-sd", 115200, "PELIX_W"},
 };
 
+void PrintTo(const PresetCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
+
 class EveryPreset : public ::testing::TestWithParam<PresetCase> {};
 
 int Count(const QString& text, const QString& what)
