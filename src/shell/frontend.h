@@ -31,7 +31,7 @@ enum class ProbeField {
 enum class ConsoleWindowState { Hidden, Normal, Minimised };
 
 // Parameter windows that the service console opens.
-enum class ParameterWindow { Service, Measurement };  // Part 8.2 window, Part 8.3 window
+enum class ParameterWindow { Service, Measurement };  // service and measurement parameters
 
 enum class Indicator { HvSwitch, Upgrade };  // Image3(2), Image3(3)
 
@@ -119,8 +119,8 @@ public:
     // Shows, restores or minimises the communication window Form1, or hides
     // it. Called on every good tick, so it must be cheap when nothing changes.
     virtual void setConsoleWindowState(ConsoleWindowState) {}
-    // Enables the Command6 buttons that ServiceCommandNeedsLogin names; they
-    // stay enabled until the program ends, also after a logout.
+    // Enables the Command6 buttons that ServiceConsole::CommandNeedsServiceLogin
+    // names; they stay enabled until the program ends, also after a logout.
     virtual void enableServiceCommands() {}
     // The lock buttons of the settings tab: the logout button jcbutton4(1)
     // while loggedIn, else the login button jcbutton4(0).

@@ -1,0 +1,248 @@
+#include "acquisition/live_cycle.h"
+
+#include "acquisition/live_cycle_displays.h"
+#include "link/port_detection.h"
+#include "link/rs_comm.h"
+#include "protocol/probe_link.h"
+#include "shell/application_state.h"
+#include "shell/data_directory.h"
+#include "shell/frontend.h"
+#include "shell/login.h"
+#include "shell/text_helpers.h"
+#include "store/database_path.h"
+#include "store/probe_database.h"
+
+#include <QFile>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int32_t kSlowBaud = 19200;
+// The no-probe reset comes on the third searching tick, then every second one.
+constexpr int kLossTicksBeforeReset = 2;
+
+QString SerialText(const QByteArray& serial)
+{
+    return QString::fromLatin1(TrimTrailingNuls(serial));
+}
+
+}  // namespace
+
+LiveCycle::LiveCycle(ProbeLink& link, const DataDirectory& dataDirectory, std::function<void()> refreshViews,
+                     QObject* parent)
+    : QObject(parent), link_(link), dataDirectory_(dataDirectory), refreshViews_(std::move(refreshViews))
+{
+    timer_.setObjectName(QStringLiteral("Timer1"));
+    timer_.setInterval(kConnectedIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &LiveCycle::Tick);
+}
+
+void LiveCycle::Start()
+{
+    timer_.setInterval(kConnectedIntervalMs);
+    timer_.start();
+}
+
+bool LiveCycle::Busy() const
+{
+    return link_.state().LinkBusy;
+}
+
+void LiveCycle::Tick()
+{
+    // A tick from inside another exchange's wait would find the link refused
+    // and take the refusal for a lost probe.
+    if (Busy() || link_.InUse())
+        return;
+    timer_.stop();
+    const TickEnd end = link_.state().ProbeFound == 1 ? ConnectedTick() : SearchingTick();
+    if (end == TickEnd::RestartTimer && !Busy())
+        timer_.start();
+}
+
+LiveCycle::TickEnd LiveCycle::ConnectedTick()
+{
+    ApplicationState& s = link_.state();
+    Frontend& fe = link_.frontend();
+    timer_.setInterval(kConnectedIntervalMs);
+    ShowConsoleForLogin(true);
+    fe.setLinkBusyIcon(true);
+    fe.clearConsole();
+    if (Busy())
+        return TickEnd::LeaveStopped;
+    if (!ReadSerialNumber())
+        return TickEnd::RestartTimer;
+    TakeProbeIdentity();
+    DeletePreviousProbeDatabase();
+    if (Busy())
+        return TickEnd::LeaveStopped;
+    if (!ReadLiveData())
+        return Busy() ? TickEnd::LeaveStopped : TickEnd::RestartTimer;
+    if (!s.LoggedIn)
+        fe.setConsoleWindowState(ConsoleWindowState::Hidden);
+    ShowConnectedState();
+    return TickEnd::RestartTimer;
+}
+
+bool LiveCycle::ReadSerialNumber()
+{
+    ApplicationState& s = link_.state();
+    link_.ProbeCommand(QStringLiteral("V"));
+    if (s.CommandOk == 1)
+        return true;
+    s.ProbeFound = 0;
+    LogConnectionFailure(dataDirectory_.ConnectionLogPath());
+    return false;
+}
+
+void LiveCycle::TakeProbeIdentity()
+{
+    ApplicationState& s = link_.state();
+    link_.frontend().setConsoleCaption(QStringLiteral("COM detection : ") + SerialText(s.ProbeSerial));
+    s.ProbeList[1] = SerialText(s.ProbeSerial);
+    s.PreviousDatabasePath = s.ProbeDatabasePath;
+    s.ProbeDatabasePath = CurrentProbeDatabasePath(s, dataDirectory_);
+}
+
+// Another probe took the place of the previous one: the previous probe's
+// working copy goes, between a high and a low beep.
+void LiveCycle::DeletePreviousProbeDatabase()
+{
+    const ApplicationState& s = link_.state();
+    if (s.PreviousDatabasePath.isEmpty() || s.PreviousDatabasePath == s.ProbeDatabasePath
+        || !QFile::exists(s.PreviousDatabasePath))
+        return;
+    Frontend& fe = link_.frontend();
+    fe.beep(400, 100);
+    DeleteProbeDatabase(s.PreviousDatabasePath);
+    fe.beep(200, 100);
+}
+
+// D, and at 19200 baud T; the faster probes send their clock with D. A
+// failed T keeps the previous clock on display.
+bool LiveCycle::ReadLiveData()
+{
+    ApplicationState& s = link_.state();
+    link_.ProbeCommand(QStringLiteral("D"));
+    if (s.CommandOk != 1) {
+        s.ProbeFound = 0;
+        return false;
+    }
+    if (s.BaudRate == kSlowBaud) {
+        if (Busy())
+            return false;
+        link_.ProbeCommand(QStringLiteral("T"));
+    }
+    return true;
+}
+
+void LiveCycle::ShowConnectedState()
+{
+    ApplicationState& s = link_.state();
+    Frontend& fe = link_.frontend();
+    ShowLiveValues(s, fe);
+    fe.setLinkBusyIcon(false);
+    ShowBatteryCharge(s, fe);
+    if (s.LinkLossCount > 0) {
+        if (refreshViews_)
+            refreshViews_();
+        fe.dataViewsChanged();
+        s.LinkLossCount = 0;
+    }
+    fe.closeSplash();
+}
+
+LiveCycle::TickEnd LiveCycle::SearchingTick()
+{
+    ApplicationState& s = link_.state();
+    Frontend& fe = link_.frontend();
+    fe.beep(250, 100);
+    timer_.setInterval(kSearchingIntervalMs);
+    ++s.LinkLossCount;
+    if (s.LinkLossCount > kLossTicksBeforeReset)
+        ResetToNoProbe();
+    fe.setConsoleCaption(QStringLiteral("COM detection"));
+    RedetectProbe(link_);
+    return TickEnd::RestartTimer;
+}
+
+void LiveCycle::ResetToNoProbe()
+{
+    ApplicationState& s = link_.state();
+    Frontend& fe = link_.frontend();
+    ShowConsoleForLogin(false);
+    ShowNoProbeValues(s, fe);
+    DeleteLostProbeDatabase();
+    EndLogin(s, fe);
+    fe.clearDataViews();
+    s.LinkLossCount = 1;
+}
+
+// The working copy of a probe that stayed away is discarded.
+void LiveCycle::DeleteLostProbeDatabase()
+{
+    ApplicationState& s = link_.state();
+    s.ProbeDatabasePath = CurrentProbeDatabasePath(s, dataDirectory_);
+    if (QFile::exists(s.ProbeDatabasePath))
+        DeleteProbeDatabase(s.ProbeDatabasePath);
+}
+
+// Only a full service login keeps the console on screen. While connected the
+// console stays as the user left it; after a loss it is brought back.
+void LiveCycle::ShowConsoleForLogin(bool connected)
+{
+    const ApplicationState& s = link_.state();
+    Frontend& fe = link_.frontend();
+    if (!(s.LoggedIn && s.AccessLevel == kServiceAccess))
+        fe.setConsoleWindowState(ConsoleWindowState::Hidden);
+    else if (!connected)
+        fe.setConsoleWindowState(ConsoleWindowState::Normal);
+}
+
+void LiveCycle::OpenCom()
+{
+    RedetectProbe(link_);
+}
+
+void LiveCycle::CloseCom()
+{
+    if (link_.MustRefuse() || link_.InUse()) {
+        link_.Refuse(QStringLiteral("Close COM"));
+        return;
+    }
+    const int16_t port = link_.state().ComPort;
+    link_.comm().CommSetLine(port, RS_Comm::Rts, 0);
+    link_.comm().CommSetLine(port, RS_Comm::Dtr, 0);
+    link_.comm().CommClose(port);
+}
+
+QString LiveCycle::StopStart()
+{
+    ApplicationState& s = link_.state();
+    if (timer_.isActive()) {
+        timer_.stop();
+        s.LinkBusy = true;
+        return QStringLiteral("START");
+    }
+    timer_.start();
+    s.LinkBusy = false;
+    return QStringLiteral("STOP");
+}
+
+LiveCycle::Pause::Pause(LiveCycle& cycle, bool holdLink)
+    : cycle_(cycle), heldLink_(holdLink && !cycle.link_.state().LinkBusy)
+{
+    cycle_.StopTimer();
+    if (heldLink_)
+        cycle_.link_.state().LinkBusy = true;
+}
+
+LiveCycle::Pause::~Pause()
+{
+    if (heldLink_)
+        cycle_.link_.state().LinkBusy = false;
+    cycle_.StartTimer();
+}
+
+}  // namespace kestrel

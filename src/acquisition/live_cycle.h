@@ -1,0 +1,93 @@
+#pragma once
+// The live monitoring cycle: the tick of Timer1 keeps the program connected
+// to the probe. While the probe answers a tick reads V, D and (at 19200
+// baud) T and shows the values; while it does not, a tick searches the ports
+// again. A tick runs with Timer1 stopped and restarts it at its end, 1500 ms
+// later while connected and 1000 ms later while searching.
+//
+// Pausing: anything else that talks to the probe stops Timer1 first; work
+// that lets window events run also sets LinkBusy, which makes a tick return
+// at once (and a tick under way stop before its next command, leaving the
+// timer stopped). The owner clears LinkBusy and starts Timer1 when done;
+// LiveCycle::Pause does both ends. A tick that arrives while an exchange is
+// in flight returns at once as well and never touches the link.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace kestrel {
+
+class DataDirectory;
+class ProbeLink;
+
+class LiveCycle : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kConnectedIntervalMs = 1500;
+    static constexpr int kSearchingIntervalMs = 1000;
+
+    // refreshViews reloads the record history and the spectrum list from the
+    // current probe's database (the same work as at the end of a download);
+    // it runs when the probe answers again after a loss.
+    LiveCycle(ProbeLink& link, const DataDirectory& dataDirectory, std::function<void()> refreshViews,
+              QObject* parent = nullptr);
+
+    // The load of Form1: 1500 ms, timer started.
+    void Start();
+    // One tick of Timer1. Tests call it directly.
+    void Tick();
+
+    QTimer& Timer1() { return timer_; }
+    void StopTimer() { timer_.stop(); }
+    void StartTimer() { timer_.start(); }
+    bool TimerRunning() const { return timer_.isActive(); }
+
+    // "&Open COM" (Command2): the port search at once, its result in ProbeFound.
+    void OpenCom();
+    // "&Close COM" (Command1): RTS and DTR off, port closed. ProbeFound stays,
+    // so the next tick's read fails and the search begins.
+    void CloseCom();
+    // "STOP"/"START" (Command7): stops the cycle and holds the link, or
+    // releases it and starts the cycle. Returns the button's new caption.
+    QString StopStart();
+
+    // Keeps the cycle away from the probe for its lifetime: stops Timer1 and,
+    // with holdLink, sets LinkBusy; at its end clears the LinkBusy it set and
+    // starts Timer1.
+    class Pause {
+    public:
+        Pause(LiveCycle& cycle, bool holdLink);
+        ~Pause();
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        LiveCycle& cycle_;
+        bool heldLink_;
+    };
+
+private:
+    enum class TickEnd { RestartTimer, LeaveStopped };
+
+    TickEnd ConnectedTick();
+    TickEnd SearchingTick();
+    bool ReadSerialNumber();
+    void TakeProbeIdentity();
+    void DeletePreviousProbeDatabase();
+    bool ReadLiveData();
+    void ShowConnectedState();
+    void ResetToNoProbe();
+    void DeleteLostProbeDatabase();
+    void ShowConsoleForLogin(bool connected);
+    bool Busy() const;
+
+    ProbeLink& link_;
+    const DataDirectory& dataDirectory_;
+    std::function<void()> refreshViews_;
+    QTimer timer_;
+};
+
+}  // namespace kestrel
