@@ -1,0 +1,93 @@
+#include "views/ui/history_page.h"
+
+#include "shell/application_state.h"
+#include "shell/frontend.h"
+#include "shell/string_table.h"
+#include "shell/ui/named_widgets.h"
+#include "shell/ui/twips.h"
+#include "shell/ui/user_dialogs.h"
+#include "views/ui/history_grid.h"
+#include "views/ui/range_field.h"
+
+#include <QLabel>
+
+namespace kestrel {
+
+namespace {
+
+// Design positions in twips.
+constexpr double kGridLeft = 120;
+constexpr double kGridTop = 600;
+
+}  // namespace
+
+HistoryPage::HistoryPage(ApplicationState& state, Frontend& frontend, const DataDirectory& dataDirectory,
+                         RecordHistoryModel& history, QWidget* parent)
+    : QWidget(parent), state_(state), frontend_(frontend), dataDirectory_(dataDirectory), history_(history)
+{
+    setObjectName(QStringLiteral("HistoryPage"));
+    BuildRangeFields();
+    showData_ = CaptionButton(this, Indexed("jcbutton1", 5), QString());
+    PlaceTwips(showData_, 4200, 75, 2100, 390);
+    connect(showData_, &QToolButton::clicked, this, &HistoryPage::showDataClicked);
+    grid_ = new HistoryGrid(history, this);
+    PlaceTwips(grid_, kGridLeft, kGridTop, 17000, 6000);
+    RetranslateUi();
+    SyncRangeFields();
+}
+
+void HistoryPage::BuildRangeFields()
+{
+    fromLabel_ = Named<QLabel>(this, Indexed("lbl1", 0));
+    PlaceTwips(fromLabel_, 120, 150, 600, 285);
+    from_ = new RangeField(Indexed("Text2", 0), this);
+    PlaceTwips(from_, 720, 120, 1200, 315);
+    toLabel_ = Named<QLabel>(this, Indexed("lbl1", 9));
+    PlaceTwips(toLabel_, 2100, 150, 600, 285);
+    to_ = new RangeField(Indexed("Text2", 1), this);
+    PlaceTwips(to_, 2700, 120, 1200, 315);
+    // What the user types is what the next query reads.
+    connect(from_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.HistoryFromText = text; });
+    connect(to_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.HistoryToText = text; });
+}
+
+void HistoryPage::RetranslateUi()
+{
+    const int16_t language = state_.LanguageIndex;
+    fromLabel_->setText(ShownText(LocalText(35, language)));
+    toLabel_->setText(ShownText(LocalText(36, language)));
+    showData_->setText(ShownText(LocalText(15, language)));
+    showData_->setToolTip(ShownText(LocalText(1005, language)).trimmed());
+}
+
+HistoryResult HistoryPage::ShowRecordHistory()
+{
+    const HistoryResult result = kestrel::ShowRecordHistory(state_, frontend_, dataDirectory_, history_);
+    grid_->ApplyColumnWidths();
+    SyncRangeFields();
+    if (!result.queried)
+        return result;
+    to_->SetTooManyColours(result.tooManyRecords);
+    frontend_.closeSplash();
+    emit historyLoaded(std::max(result.rowsShown, 1));
+    return result;
+}
+
+void HistoryPage::SyncRangeFields()
+{
+    from_->setText(state_.HistoryFromText);
+    to_->setText(state_.HistoryToText);
+}
+
+void HistoryPage::ClearGrid()
+{
+    history_.Clear();
+}
+
+void HistoryPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    grid_->resize(std::max(0, width() - grid_->x()), std::max(0, height() - grid_->y()));
+}
+
+}  // namespace kestrel
