@@ -44,5 +44,9 @@ int RunDownload(CliContext& ctx, const QCommandLineParser& args);
 int RunHistory(CliContext& ctx, const QCommandLineParser& args);
 int RunExport(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunDelete(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunSettings(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunServiceParams(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunClock(CliContext& ctx, const QCommandLineParser& args);
+int RunUpgrade(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 
 }  // namespace kestrel::cli

@@ -29,6 +29,16 @@ const char* kUsageText =
     "                      the export files (default: the proposed name in EXPORT_RDN / EXPORT_SPC)\n"
     "  delete records|spectra [--yes]\n"
     "                      delete the probe's records or spectra, then show the counts\n"
+    "  settings [--set alarm=N record=N spectrum=N method=A|AC gps=off|UTC+HH:00] [--yes]\n"
+    "                      show the probe's settings and clocks; with --set write them\n"
+    "                      (the settings, then the probe clock from the PC clock)\n"
+    "  service-params [--set NAME=VALUE ...] [--yes]\n"
+    "                      show the service parameters; writing (th1 th2 th3 cal-a cal-ac\n"
+    "                      limit amplifier offset hv) asks the service password on the\n"
+    "                      terminal or reads it from standard input\n"
+    "  clock [--sync]      show the probe clock; --sync sets it from the PC clock\n"
+    "  upgrade FILE.hex [--yes]\n"
+    "                      write new firmware through the probe's bootloader\n"
     "\n"
     "Global options:\n"
     "  --port PATH         a serial device to try first (repeatable)\n"
@@ -74,6 +84,8 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("to"), QStringLiteral("last record"), QStringLiteral("n")},
         {QStringLiteral("force"), QStringLiteral("replace an existing file")},
         {QStringLiteral("language"), QStringLiteral("cz, en, de or it"), QStringLiteral("code")},
+        {QStringLiteral("set"), QStringLiteral("NAME=VALUE to write"), QStringLiteral("assignment")},
+        {QStringLiteral("sync"), QStringLiteral("set the probe clock from the PC clock")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
     });
 }
@@ -153,5 +165,13 @@ int main(int argc, char** argv)
         return RunExport(ctx, parser, positional);
     if (command == QLatin1String("delete"))
         return RunDelete(ctx, parser, positional);
+    if (command == QLatin1String("settings"))
+        return RunSettings(ctx, parser, positional);
+    if (command == QLatin1String("service-params"))
+        return RunServiceParams(ctx, parser, positional);
+    if (command == QLatin1String("clock"))
+        return RunClock(ctx, parser);
+    if (command == QLatin1String("upgrade"))
+        return RunUpgrade(ctx, parser, positional);
     return Usage(QStringLiteral("unknown command %1").arg(command));
 }

@@ -104,8 +104,8 @@ public:
     // Label6 and the HEX line list List2. Showing it empties the list.
     virtual void showUpgradePanel(bool /*visible*/) {}
     virtual void addUpgradeLine(const QString& /*line*/) {}
-    // The upgrade gauge, 0..100 %.
-    virtual void setUpgradeProgress(int /*percent*/) {}
+    // The upgrade gauge, 0..100 %, drawn as a gradient bar in the colours given.
+    virtual void setUpgradeProgress(int /*percent*/, const GaugeColours& /*colours*/) {}
 
     // --- live cycle, login and service console ---
 

@@ -1,0 +1,145 @@
+// Reading Intel HEX lines into the program image, and what is refused.
+#include "upgrade/hex_lines.h"
+#include "support/qt_printers.h"
+
+#include "upgrade/firmware_image.h"
+#include "upgrade/firmware_upgrade.h"
+#include "upgrade/hex_record.h"
+#include "shell/application_state.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+TEST(ParseHexRecord, ReadsCountAddressTypeAndData)
+{
+    const HexRecord data = ParseHexRecord(QStringLiteral(":0300300002337A1E"));
+    EXPECT_EQ(data.byteCount, 3);
+    EXPECT_EQ(data.address, 0x0030u);
+    EXPECT_EQ(data.type, 0);
+    EXPECT_EQ(data.data[0], 0x02);
+    EXPECT_EQ(data.data[1], 0x33);
+    EXPECT_EQ(data.data[2], 0x7A);
+    EXPECT_EQ(data.data[3], 0xFF);  // slots beyond the count stay erased
+
+    const HexRecord extended = ParseHexRecord(QStringLiteral(":020000040800F2"));
+    EXPECT_EQ(extended.type, 4);
+    EXPECT_EQ(extended.data[0], 0xFF);  // only data records fill the slots
+
+    // fields read their leading hexadecimal digits; nothing readable is 0
+    EXPECT_EQ(ParseHexRecord(QString()).byteCount, 0);
+    const HexRecord odd = ParseHexRecord(QStringLiteral(":1G00X0"));
+    EXPECT_EQ(odd.byteCount, 1);
+    EXPECT_EQ(odd.address, 0u);
+}
+
+TEST(HexLineProblem, RefusesWhatIsNotARecordAFirmwareFileMayHold)
+{
+    struct Case {
+        QString line;
+        const char* problem;  // empty: the line is fine
+    };
+    const Case cases[] = {
+        {HexLine(0x0100, 0, Pattern(0x100, 16)), ""},
+        {QStringLiteral(":00000001FF"), ""},
+        {QStringLiteral(":020000040800F2\r"), ""},
+        {QStringLiteral("   "), ""},
+        {HexLine(0x0100, 0, Pattern(0x100, 17)), "a data record of 17 bytes (at most 16)"},
+        {QStringLiteral(":0300300002337A1F"), "bad checksum"},
+        {QStringLiteral("hello, world"), "must be \":\" followed by pairs"},
+        {QStringLiteral(":03003000G2337A1E"), "must be \":\" followed by pairs"},
+        {QStringLiteral(":0300300002337A1"), "must be \":\" followed by pairs"},
+        {QStringLiteral(":0400300002337A1D"), "length does not match"},
+        {QStringLiteral(":0000"), "length does not match"},
+        {HexLine(0, 0x06, QByteArray()), "unknown record type 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QString problem = HexLineProblem(c.line);
+        if (*c.problem == '\0')
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        else
+            EXPECT_TRUE(problem.contains(QString::fromLatin1(c.problem))) << problem.toStdString();
+    }
+}
+
+TEST(FirmwareImage, DataRecordsArePlacedByTheirSixteenBitAddress)
+{
+    // an extended linear address record does not move the data after it
+    const QStringList lines = QStringList{QStringLiteral(":020000040001F9")} + HexFile(0x0000, 0x0100);
+    const FirmwareFile file = FirmwareFromHexLines(lines);
+    ASSERT_TRUE(file.usable()) << file.problem.toStdString();
+    ASSERT_EQ(file.image.size(), kFirmwareImageSize);
+    EXPECT_EQ(file.image.left(0x100), Pattern(0, 0x100));
+    EXPECT_EQ(file.image.mid(0x100), QByteArray(kFirmwareImageSize - 0x100, char(0xFF)));
+
+    // sections 0x0000 and 0x0080 carry the file, the third only 0xFF
+    EXPECT_EQ(ProgramSectionAt(file.image, 0x0080), QByteArray("\x00\x80", 2) + Pattern(0x80, 128));
+    EXPECT_EQ(ProgramSectionAt(file.image, 0x1F80), QByteArray("\x1F\x80", 2) + QByteArray(128, char(0xFF)));
+}
+
+TEST(FirmwareImage, TheWholeFileIsRefusedNamingTheFirstBadLine)
+{
+    struct Case {
+        QString badLine;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {HexLine(0x0200, 0, Pattern(0, 17)), "line 3: a data record of 17 bytes"},
+        {HexLine(0x80E0, 0, Pattern(0, 16)), "line 3: data at 0x80E0..0x80EF fall outside the program image"},
+        {QStringLiteral(":0300300002337A1F"), "line 3: not a HEX record (bad checksum)"},
+        {QStringLiteral("garbage"), "line 3: not a HEX record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const QStringList lines{HexLine(0, 0, Pattern(0, 16)), HexLine(16, 0, Pattern(16, 16)), c.badLine,
+                                QStringLiteral(":00000001FF")};
+        const FirmwareFile file = FirmwareFromHexLines(lines);
+        EXPECT_FALSE(file.usable());
+        EXPECT_TRUE(file.problem.startsWith(QString::fromLatin1(c.problem))) << file.problem.toStdString();
+    }
+    // the last address of the image is still inside it
+    EXPECT_TRUE(FirmwareFromHexLines({HexLine(0x80E0, 0, Pattern(0, 9))}).usable());
+}
+
+TEST(FirmwareImage, SectionTextsAndPercentages)
+{
+    EXPECT_EQ(SectionStatusText(0x0000), QStringLiteral("Program section 0x0000 - 0x007F"));
+    EXPECT_EQ(SectionStatusText(0x0080), QStringLiteral("Program section 0x0080 - 0x00FF"));
+    EXPECT_EQ(SectionStatusText(kLastSectionAddress), QStringLiteral("Program section 0x6F80 - 0x6FFF"));
+    EXPECT_EQ(SectionPercent(0), 0);
+    EXPECT_EQ(SectionPercent(0x3800), 50);
+    EXPECT_EQ(SectionPercent(kLastSectionAddress), 100);
+}
+
+TEST(UpgradeStep, EveryFailedCommandFailsTheStep)
+{
+    struct Case {
+        int commandOk;
+        QByteArray reply;
+        bool failed;
+    };
+    const Case cases[] = {
+        {1, QByteArray("@\x05POK", 5), false},
+        {0, "ERR2", true},
+        {0, "ERR-timeout", true},
+        {0, "ERR-read from COM", true},
+        {0, "ERR-Bad command", true},
+        {0, "Error CRC", true},
+        {0, "Error - NO answer", true},
+        {0, QByteArray("@\x05POK", 5), true},  // a refused call leaves the last reply behind
+        {1, QByteArray(), true},
+        {1, "@\x05" "ERR", true},
+    };
+    for (const Case& c : cases) {
+        ApplicationState state;
+        state.CommandOk = int16_t(c.commandOk);
+        state.ReplyText = c.reply;
+        EXPECT_EQ(UpgradeStepFailed(state), c.failed) << c.commandOk << ' ' << c.reply.toStdString();
+    }
+}
+
+}  // namespace
