@@ -1,11 +1,75 @@
 // kestrelgauge: the desktop program.
+#include "command_line.h"
+#include "link/simulator_process.h"
+#include "screenshots.h"
+#include "shell/frontend.h"
+#include "shell/ui/desktop_program.h"
+#include "shell/ui/icons.h"
+#include "shell/ui/user_dialogs.h"
+#include "single_instance.h"
+
 #include <QApplication>
-#include <QLabel>
+
+#include <cstdio>
+#include <memory>
+
+using namespace kestrel;
+
+namespace {
+
+int ShowUsage(const gui::CommandLine& line)
+{
+    std::fputs(line.error.toLocal8Bit().constData(), line.helpShown ? stdout : stderr);
+    std::fputc('\n', line.helpShown ? stdout : stderr);
+    return line.helpShown ? 0 : 2;
+}
+
+// The simulated probe's terminal goes first, before any --port path.
+std::unique_ptr<SimulatorProcess> StartSimulator(const gui::CommandLine& line, ProgramOptions& options,
+                                                 UserDialogs& dialogs)
+{
+    auto simulator = std::make_unique<SimulatorProcess>();
+    if (!simulator->Start(line.simulatorPreset)) {
+        dialogs.Inform(nullptr, simulator->ErrorText(), MessageIcon::Critical, QStringLiteral("kestrelGAUGE"));
+        return nullptr;
+    }
+    options.ports.prepend(simulator->TerminalPath());
+    return simulator;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("kestrelGAUGE"));
-    label.show();
+    QApplication::setOrganizationName(QStringLiteral("kestrelGAUGE"));
+    QApplication::setApplicationName(QStringLiteral("kestrelGAUGE"));
+    QApplication::setApplicationVersion(QStringLiteral(KESTREL_VERSION));
+    QApplication::setWindowIcon(PictureIcon(Picture::Logo));
+
+    gui::CommandLine line = gui::ParseCommandLine(QApplication::arguments());
+    if (!line.error.isEmpty() || line.helpShown)
+        return ShowUsage(line);
+
+    // Before anything touches the probe: one copy per user.
+    gui::SingleInstance instance;
+    if (!instance.Acquire()) {
+        gui::ReportAlreadyRunning();
+        return 1;
+    }
+
+    QtUserDialogs dialogs;
+    std::unique_ptr<SimulatorProcess> simulator;
+    if (line.simulate)
+        simulator = StartSimulator(line, line.program, dialogs);
+
+    DesktopProgram program(line.program, dialogs);
+    QObject::connect(&program, &DesktopProgram::exitConfirmed, &app, &QApplication::quit);
+    if (!line.screenshotDirectory.isEmpty()) {
+        auto* screenshots = new gui::Screenshots(program, line.screenshotDirectory);
+        QObject::connect(screenshots, &gui::Screenshots::finished, &app,
+                         [](bool ok) { QApplication::exit(ok ? 0 : 1); });
+    }
+    program.Start();
     return app.exec();
 }

@@ -1,0 +1,23 @@
+#pragma once
+// The options of kestrelgauge.
+
+#include "shell/ui/desktop_program.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrel::gui {
+
+struct CommandLine {
+    ProgramOptions program;
+    bool simulate = false;
+    QString simulatorPreset = QStringLiteral("kavor");
+    // Hidden: pictures of the windows after the first good tick, then exit.
+    QString screenshotDirectory;
+    QString error;  // a usage problem; empty when the line was understood
+    bool helpShown = false;
+};
+
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+}  // namespace kestrel::gui

@@ -1,0 +1,245 @@
+#include "shell/ui/desktop_program.h"
+
+#include "acquisition/ui/console_window.h"
+#include "acquisition/ui/panel_buttons.h"
+#include "config/settings_tab.h"
+#include "shell/ui/exit_window.h"
+#include "shell/ui/login_window.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/named_widgets.h"
+#include "shell/ui/user_dialogs.h"
+#include "views/record_history.h"
+#include "views/spectrum_list.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace kestrel {
+
+namespace {
+
+std::unique_ptr<SettingsStore> OpenSettings(const QString& file)
+{
+    return file.isEmpty() ? std::make_unique<SettingsStore>() : std::make_unique<SettingsStore>(file);
+}
+
+DataDirectory OpenDataDirectory(const QString& path)
+{
+    return path.isEmpty() ? DataDirectory() : DataDirectory(path);
+}
+
+}  // namespace
+
+DesktopProgram::DesktopProgram(const ProgramOptions& options, UserDialogs& dialogs)
+    : options_(options),
+      dialogs_(dialogs),
+      settings_(OpenSettings(options.settingsFile)),
+      data_(OpenDataDirectory(options.dataDirectory)),
+      form5_(std::make_unique<MainWindow>(state_)),
+      frontend_(state_, *form5_, splash_, dialogs_),
+      link_(state_, frontend_, comm_, ports_),
+      cycle_(link_, data_, [this] { RefreshViews(); }),
+      console_(link_, cycle_),
+      login_(state_, frontend_, *settings_),
+      form1_(std::make_unique<ConsoleWindow>(console_, cycle_)),
+      panel_(std::make_unique<PanelButtons>(*this))
+{
+    ports_.setIncludeSystemPorts(options.systemPorts);
+    for (const QString& path : options.ports)
+        ports_.addExplicitPath(path);
+    frontend_.SetConsoleWindow(form1_.get());
+    frontend_.SetProgramHooks({
+        [this](bool running) { running ? cycle_.StartTimer() : cycle_.StopTimer(); },
+        {},
+        [this] { ClearViews(); },
+    });
+    ConnectWindows();
+}
+
+DesktopProgram::~DesktopProgram()
+{
+    cycle_.StopTimer();
+    splash_.Close();
+    if (form2_)
+        form2_->close();
+}
+
+void DesktopProgram::ConnectWindows()
+{
+    connect(form5_.get(), &MainWindow::exitRequested, this, [this] { ShowExitWindow(false); });
+    connect(form5_.get(), &MainWindow::languageChosen, this, &DesktopProgram::ApplyLanguage);
+    connect(form5_.get(), &MainWindow::panelButtonClicked, panel_.get(), &PanelButtons::Press);
+    connect(form1_.get(), &ConsoleWindow::exitRequested, this, [this] { ShowExitWindow(true); });
+    // Runs after the live cycle's own handler of the same timeout.
+    connect(&cycle_.Timer1(), &QTimer::timeout, this, &DesktopProgram::AfterTick);
+    ConnectServiceButtons();
+}
+
+void DesktopProgram::ConnectServiceButtons()
+{
+    connect(form5_.get(), &MainWindow::serviceButtonClicked, this, [this](int index) {
+        if (index == 0)
+            LogIn();
+        else if (index == 1)
+            LogOut();
+        else if (index == 3)
+            InitialiseMeasurement(link_);
+    });
+    DisableUnwiredButtons();
+}
+
+// The service parameters window, the firmware upgrade, the settings page's
+// read and write and the spectrum views come with their own windows and
+// pages; until then their buttons stay off rather than do nothing.
+void DesktopProgram::DisableUnwiredButtons()
+{
+    const QStringList names{Indexed("jcbutton4", 2), Indexed("jcbutton4", 4), Indexed("jcbutton3", 0),
+                            Indexed("jcbutton3", 1), Indexed("jcbutton2", 0), Indexed("jcbutton2", 1),
+                            Indexed("jcbutton2", 2), Indexed("jcbutton2", 3)};
+    for (const QString& name : names)
+        Control(form5_.get(), name)->setEnabled(false);
+    Control(form1_.get(), QStringLiteral("Command10"))->setEnabled(false);
+}
+
+void DesktopProgram::LogIn()
+{
+    splash_.Close();
+    LoginWindow window(
+        state_.LanguageIndex, [this](const QString& password) { return login_.TryLogin(password); },
+        [this] { login_.Cancel(); });
+    dialogs_.RunModal(window);
+    if (!state_.LoggedIn)
+        return;
+    form5_->ShowLoginButtons(true);
+    if (form1_->isHidden())
+        form1_->show();
+}
+
+void DesktopProgram::LogOut()
+{
+    login_.Logout();
+}
+
+void DesktopProgram::ShowExitWindow(bool modal)
+{
+    if (ExitWindow* open = OpenExitWindow()) {
+        open->raise();
+        return;
+    }
+    cycle_.StopTimer();
+    form2_ = new ExitWindow(state_.LanguageIndex);
+    connect(form2_.data(), &ExitWindow::exitConfirmed, this, &DesktopProgram::ConfirmExit);
+    if (modal)
+        dialogs_.RunModal(*form2_);
+    else
+        form2_->show();
+    if (!exiting_)
+        cycle_.StartTimer();
+}
+
+void DesktopProgram::ConfirmExit()
+{
+    exiting_ = true;
+    const QString problem = WritePlacementFile(data_.PlacementFilePath(), form5_->Placement());
+    if (!problem.isEmpty())
+        dialogs_.Inform(form5_.get(), problem, MessageIcon::Critical, QStringLiteral("kestrelGAUGE"));
+    cycle_.StopTimer();
+    form1_->AllowClose();
+    form1_->close();
+    if (form2_)
+        form2_->close();
+    form5_->AllowClose();
+    form5_->close();
+    splash_.Close();
+    emit exitConfirmed();
+}
+
+void DesktopProgram::SyncHistoryRange(bool toState)
+{
+    auto* from = Control<QLineEdit>(form5_.get(), Indexed("Text2", 0));
+    auto* to = Control<QLineEdit>(form5_.get(), Indexed("Text2", 1));
+    if (!from || !to)
+        return;
+    if (toState) {
+        state_.HistoryFromText = from->text();
+        state_.HistoryToText = to->text();
+    } else {
+        from->setText(state_.HistoryFromText);
+        to->setText(state_.HistoryToText);
+    }
+}
+
+// The range comes from the state: a download leaves the number of records
+// it read there. The query then writes the range it found back.
+void DesktopProgram::RefreshViews()
+{
+    SyncHistoryRange(false);
+    ShowRecordHistory(state_, frontend_, data_, history_);
+    SyncHistoryRange(false);
+    LoadSpectrumList(state_, frontend_, data_, spectra_);
+}
+
+void DesktopProgram::ShowStoredData()
+{
+    SyncHistoryRange(true);
+    RefreshViews();
+}
+
+void DesktopProgram::ClearViews()
+{
+    history_.Clear();
+    spectra_.Clear();
+}
+
+void DesktopProgram::AfterTick()
+{
+    const bool connected = state_.ProbeFound == 1;
+    if (connectedBeforeTick_ && connected && !state_.LinkBusy)
+        emit goodTick();
+    connectedBeforeTick_ = connected;
+    ReportPortPermission();
+}
+
+namespace {
+
+// The first listed port the user may not open, or an empty text.
+QString PortWithoutPermission(const PortDirectory& ports)
+{
+    for (int n = 1; n <= ports.count() && n <= PortDirectory::kHighestPort; ++n) {
+        const QByteArray path = QFile::encodeName(ports.DevicePath(n));
+        if (!path.isEmpty() && ::access(path.constData(), F_OK) == 0 && ::access(path.constData(), R_OK | W_OK) != 0
+            && errno == EACCES)
+            return ports.DevicePath(n);
+    }
+    return {};
+}
+
+}  // namespace
+
+// A port that exists but may not be opened is almost always a Linux user who
+// is not yet in the group that owns the serial devices. The open error itself
+// is often overwritten by the clean-up after it, so the ports are asked too.
+void DesktopProgram::ReportPortPermission()
+{
+    const CommError error = comm_.LastCommError;
+    comm_.LastCommError = {};
+    if (state_.ProbeFound == 1)
+        return;
+    QString port;
+    if (error.number == EACCES && error.routine.startsWith(QLatin1String("CommOpen")))
+        port = ports_.DevicePath(state_.ComPort);
+    else
+        port = PortWithoutPermission(ports_);
+    if (port.isEmpty() && error.number != EACCES)
+        return;
+    const QString text = QStringLiteral(
+        "Serial port %1 cannot be opened: permission denied (error 13). On Linux add yourself to the "
+        "dialout group (sudo adduser $USER dialout) and log in again.").arg(port);
+    frontend_.setMainStatus(text);
+    frontend_.setLinkStatus(text);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,124 @@
+#pragma once
+// The desktop program: the application state, the link to the probe, the
+// live cycle and the windows, wired together. main() makes one; tests make
+// one each, pointed at their own folders and ports.
+
+#include "acquisition/live_cycle.h"
+#include "acquisition/service_console.h"
+#include "link/port_directory.h"
+#include "link/rs_comm.h"
+#include "protocol/probe_link.h"
+#include "shell/application_state.h"
+#include "shell/data_directory.h"
+#include "shell/login.h"
+#include "shell/settings_store.h"
+#include "shell/ui/exit_window.h"
+#include "shell/ui/gui_frontend.h"
+#include "shell/ui/splash_window.h"
+#include "views/record_history_model.h"
+#include "views/spectrum_list_model.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace kestrel {
+
+class ConsoleWindow;
+class MainWindow;
+class PanelButtons;
+class UserDialogs;
+
+struct ProgramOptions {
+    QString dataDirectory;  // empty: the per-user application data folder
+    QString settingsFile;   // empty: the user's settings store
+    QStringList ports;      // tried first, in this order
+    bool systemPorts = true;
+};
+
+class DesktopProgram : public QObject {
+    Q_OBJECT
+public:
+    DesktopProgram(const ProgramOptions& options, UserDialogs& dialogs);
+    ~DesktopProgram() override;
+
+    // The start-up sequence: settings, start values, splash, working
+    // directories, window placement, Form1 and Timer1, language.
+    void Start();
+    // 0 Czech .. 3 Italian; other numbers are refused with a message.
+    void ApplyLanguage(int language);
+    // Form2, modeless from the main window, modal from the console.
+    void ShowExitWindow(bool modal);
+    // OK of Form2: RORED.INI written, windows closed, exitConfirmed emitted.
+    void ConfirmExit();
+    // The lock and unlock buttons of the settings page.
+    void LogIn();
+    void LogOut();
+    // Reloads the record history and the spectrum list of the current probe.
+    void RefreshViews();
+    // "Show data": the range typed into the data page, then the views.
+    void ShowStoredData();
+    // After a tick: a port refused for lack of permission gets a hint in the
+    // status lines. Reads and clears the serial layer's last error.
+    void ReportPortPermission();
+
+    ApplicationState& State() { return state_; }
+    MainWindow& Form5() { return *form5_; }
+    ConsoleWindow& Form1() { return *form1_; }
+    SplashHandle& Splash() { return splash_; }
+    LiveCycle& Cycle() { return cycle_; }
+    ProbeLink& Link() { return link_; }
+    RS_Comm& Comm() { return comm_; }
+    GuiFrontend& Frontend() { return frontend_; }
+    const DataDirectory& Data() const { return data_; }
+    SettingsStore& Settings() { return *settings_; }
+    UserDialogs& Dialogs() { return dialogs_; }
+    // Form2 while it is on screen, else null.
+    ExitWindow* OpenExitWindow() const { return form2_ && form2_->isVisible() ? form2_.data() : nullptr; }
+    // What the record history and the spectrum list hold.
+    const RecordHistoryModel& History() const { return history_; }
+    const SpectrumListModel& Spectra() const { return spectra_; }
+
+signals:
+    // The program is to end now.
+    void exitConfirmed();
+    // A tick of Timer1 that read the connected probe's serial number and live data.
+    void goodTick();
+
+private:
+    void ConnectWindows();
+    void ConnectServiceButtons();
+    void DisableUnwiredButtons();
+    void RunStartupStep(const std::function<QString()>& step);
+    QString RestorePlacement();
+    void AfterTick();
+    void ClearViews();
+    void SyncHistoryRange(bool toState);
+
+    ProgramOptions options_;
+    UserDialogs& dialogs_;
+    ApplicationState state_;
+    std::unique_ptr<SettingsStore> settings_;
+    DataDirectory data_;
+    PortDirectory ports_;
+    RS_Comm comm_{ports_};
+    std::unique_ptr<MainWindow> form5_;
+    SplashHandle splash_;
+    GuiFrontend frontend_;
+    ProbeLink link_;
+    LiveCycle cycle_;
+    ServiceConsole console_;
+    Login login_;
+    std::unique_ptr<ConsoleWindow> form1_;
+    std::unique_ptr<PanelButtons> panel_;
+    RecordHistoryModel history_;
+    SpectrumListModel spectra_;
+    QPointer<ExitWindow> form2_;
+    bool exiting_ = false;
+    bool connectedBeforeTick_ = false;
+};
+
+}  // namespace kestrel

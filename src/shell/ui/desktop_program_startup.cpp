@@ -1,0 +1,80 @@
+// The start-up sequence and the language switch of the desktop program.
+#include "acquisition/ui/console_window.h"
+#include "shell/start_values.h"
+#include "shell/string_table.h"
+#include "shell/ui/desktop_program.h"
+#include "shell/ui/language_texts.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/named_widgets.h"
+#include "shell/ui/user_dialogs.h"
+#include "shell/window_placement.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace kestrel {
+
+namespace {
+
+const QString kTitle = QStringLiteral("kestrelGAUGE");
+constexpr int kLanguageCount = 4;
+
+}  // namespace
+
+// A failing step is shown and passed over: a broken setting or placement
+// file never keeps the program from starting.
+void DesktopProgram::RunStartupStep(const std::function<QString()>& step)
+{
+    const QString problem = step();
+    if (problem.isEmpty())
+        return;
+    splash_.Close();
+    dialogs_.Inform(nullptr, problem, MessageIcon::Critical, kTitle);
+}
+
+void DesktopProgram::Start()
+{
+    settings_->LoadChartColours(state_);
+    settings_->LoadLanguage(state_);
+    ApplyStartValues(state_);
+    SplashWindow* splash = splash_.Show(state_.LanguageIndex);
+    splash->SetMessage(LocalText(1, state_.LanguageIndex));
+    connect(splash, &SplashWindow::continueClicked, form5_.get(), [this] {
+        form5_->show();
+        form5_->raise();
+    });
+    RunStartupStep([this] { return data_.EnsureWorkingDirectories(); });
+    RunStartupStep([this] { return RestorePlacement(); });
+    form1_->Load();
+    ApplyLanguage(state_.LanguageIndex);
+}
+
+QString DesktopProgram::RestorePlacement()
+{
+    const PlacementReadResult read = ReadPlacementFile(data_.PlacementFilePath());
+    if (read.fileFound && read.errorText.isEmpty())
+        form5_->ApplyPlacement(read.placement);
+    return read.errorText;
+}
+
+void DesktopProgram::ApplyLanguage(int language)
+{
+    if (language < 0 || language >= kLanguageCount) {
+        dialogs_.Inform(form5_.get(), QStringLiteral("Sorry, this language is not supported."),
+                        MessageIcon::Information, kTitle);
+        return;
+    }
+    state_.LanguageIndex = static_cast<int16_t>(language);
+    settings_->StoreLanguage(state_.LanguageIndex);
+    form5_->show();
+    if (auto* picker = Control<QComboBox>(form5_.get(), QStringLiteral("ImageCombo1"))) {
+        const QSignalBlocker quiet(picker);
+        picker->setCurrentIndex(language);
+    }
+    LabelMainWindow(*form5_, state_);
+    RefreshViews();
+    QApplication::processEvents();
+}
+
+}  // namespace kestrel

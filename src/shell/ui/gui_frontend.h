@@ -1,0 +1,89 @@
+#pragma once
+// The desktop program's face of the core: what the core says goes into
+// Form5, Form1 and frmSplash, questions become message boxes.
+
+#include "acquisition/ui/download_progress.h"
+#include "shell/frontend.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace kestrel {
+
+struct ApplicationState;
+class ConsoleWindow;
+class MainWindow;
+class SplashHandle;
+class UserDialogs;
+
+class GuiFrontend : public Frontend {
+public:
+    // What the windows cannot do themselves: the live cycle's timer and the
+    // data views belong to the program.
+    struct ProgramHooks {
+        std::function<void(bool)> setMonitoringTimerRunning;
+        std::function<void()> dataViewsChanged;
+        std::function<void()> clearDataViews;
+    };
+
+    GuiFrontend(ApplicationState& state, MainWindow& mainWindow, SplashHandle& splash, UserDialogs& dialogs);
+
+    void SetConsoleWindow(ConsoleWindow* console) { console_ = console; }
+    void SetProgramHooks(ProgramHooks hooks) { hooks_ = std::move(hooks); }
+
+    void appendConsole(const QString& text) override;
+    void clearConsole() override;
+    void setLinkStatus(const QString& text) override;
+    void setMainStatus(const QString& text) override;
+    void showMessage(const QString& text, MessageIcon icon, const QString& title = QString()) override;
+    bool askYesNo(const QString& text, const QString& title) override;
+    QString askText(const QString& prompt, const QString& title, const QString& defaultText, bool* cancelled) override;
+    QString askOpenFileName(const QString& title, const QString& filterDescription,
+                            const QString& filterPattern) override;
+
+    void showProbeField(ProbeField field, const QString& text) override;
+    void setIndicatorVisible(Indicator indicator, bool visible) override;
+    void setActionButtonsEnabled(bool enabled) override;
+    void setTabsEnabled(bool enabled) override;
+    void drawBatteryGauge(int percent) override;
+    void showBatteryGauge(int percent, const GaugeColours& colours) override;
+    void setLinkBusyIcon(bool busy) override;
+    void setConsoleCaption(const QString& caption) override;
+    void setConsoleWindowState(ConsoleWindowState state) override;
+    void enableServiceCommands() override;
+    void showLoginState(bool loggedIn) override;
+    void closeSplash() override;
+    void setMainWindowEnabled(bool enabled) override;
+    void setMonitoringTimerRunning(bool running) override;
+
+    int askRecordsDialog(DownloadPhase phase, const QString& caption, const QString& firstTime,
+                         const QString& lastTime) override;
+    void showProgressWindow() override;
+    void setProgressText(const QString& text, const QString& title) override;
+    void closeProgressWindow() override;
+    void setProgressGauge(int percent) override;
+    bool takeCancelRequest() override;
+    void dataViewsChanged() override;
+    void dataViewsCleared() override;
+    void clearDataViews() override;
+
+    void showUpgradePanel(bool visible) override;
+    void addUpgradeLine(const QString& line) override;
+    void setUpgradeProgress(int percent, const GaugeColours& colours) override;
+
+    void processEvents() override;
+
+private:
+    QWidget* DialogParent() const;
+
+    ApplicationState& state_;
+    MainWindow& main_;
+    SplashHandle& splash_;
+    UserDialogs& dialogs_;
+    ConsoleWindow* console_ = nullptr;
+    ProgramHooks hooks_;
+    DownloadProgress progress_;
+};
+
+}  // namespace kestrel

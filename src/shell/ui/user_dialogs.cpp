@@ -1,0 +1,74 @@
+#include "shell/ui/user_dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace kestrel {
+
+namespace {
+
+QMessageBox::Icon BoxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QString ShownText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+void QtUserDialogs::Inform(QWidget* parent, const QString& text, MessageIcon icon, const QString& title)
+{
+    QMessageBox box(BoxIcon(icon), title, ShownText(text), QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool QtUserDialogs::AskYesNo(QWidget* parent, const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Question, title, ShownText(text), QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+int QtUserDialogs::RunModal(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+QString QtUserDialogs::SaveFileName(QWidget* parent, const QString& title, const QString& proposedPath,
+                                    const QString& filter)
+{
+    // The overwrite question is the export's own, in the interface language.
+    return QFileDialog::getSaveFileName(parent, title, proposedPath, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString QtUserDialogs::OpenFileName(QWidget* parent, const QString& title, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+QString QtUserDialogs::AskText(QWidget* parent, const QString& prompt, const QString& title,
+                               const QString& defaultText, bool* cancelled)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (cancelled)
+        *cancelled = !ok;
+    return ok ? text : QString();
+}
+
+}  // namespace kestrel

@@ -1,0 +1,188 @@
+// The desktop program against the simulated probe: the live cycle fills the
+// main window, and the toolbar reads, deletes and exports the probe's data.
+#include "shell/string_table.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/program_fixture.h"
+#include "support/sim_process.h"
+#include "views/record_history.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace kestrel::test {
+namespace {
+
+constexpr int kProbeDeadlineMs = 30000;
+
+// Presses Read in every Records dialog as it shows, the way a click arrives
+// while the dialog waits, and notes what the program looked like then.
+class RecordsReader : public QObject {
+public:
+    explicit RecordsReader(std::function<QString()> describe) : describe_(std::move(describe))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~RecordsReader() override { qApp->removeEventFilter(this); }
+
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && watched->objectName() == QLatin1String("Record")) {
+            auto* dialog = static_cast<QWidget*>(watched);
+            seen << dialog->windowTitle() + QLatin1Char(' ') + describe_();
+            QMetaObject::invokeMethod(dialog->findChild<QAbstractButton*>(QStringLiteral("jcbutton3(0)")),
+                                      &QAbstractButton::click, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<QString()> describe_;
+};
+
+struct SimulatedProgram {
+    explicit SimulatedProgram(const QStringList& simArgs) : sim(simArgs), f({sim.ptyPath()}) {}
+
+    // Started with the live cycle running, back once a tick has read the probe.
+    bool StartAndConnect()
+    {
+        if (!sim.started())
+            return false;
+        DesktopProgram& program = f.Make();
+        QObject::connect(&program, &DesktopProgram::goodTick, [this] { ++goodTicks; });
+        program.Start();
+        return WaitUntil([this] { return goodTicks > 0; }, kProbeDeadlineMs);
+    }
+    QString Text(const QString& label) const { return f.Find<QLabel>(label)->text(); }
+    QToolButton* Button(int index) const { return f.Find<QToolButton>(QStringLiteral("jcbutton1(%1)").arg(index)); }
+
+    SimProcess sim;
+    ProgramFixture f;
+    int goodTicks = 0;
+};
+
+TEST(LiveWiring, TheFirstGoodTickFillsTheMainWindow)
+{
+    SimulatedProgram p({QStringLiteral("--preset"), QStringLiteral("kavor")});
+    ASSERT_TRUE(p.StartAndConnect());
+    DesktopProgram& program = *p.f.program;
+
+    EXPECT_TRUE(p.Text(QStringLiteral("Label8(0)")).contains(QStringLiteral("KAVOR")));
+    EXPECT_EQ(p.Text(QStringLiteral("Label8(1)")).trimmed(), QStringLiteral("B03"));
+    EXPECT_EQ(p.Text(QStringLiteral("Label8(2)")), QStringLiteral("KV00012345"));
+    bool number = false;
+    p.Text(QStringLiteral("Label3(6)")).toInt(&number);
+    EXPECT_TRUE(number) << p.Text(QStringLiteral("Label3(6)")).toStdString();
+    EXPECT_EQ(p.Text(QStringLiteral("Label8(5)")), QStringLiteral("120"));
+    EXPECT_TRUE(p.Text(QStringLiteral("Label5")).endsWith(QLatin1Char('%')));
+    EXPECT_NE(p.Text(QStringLiteral("Label2")), QStringLiteral(" - "));
+    EXPECT_FALSE(p.f.Find(QStringLiteral("Image3(1)"))->isHidden());
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(p.Button(i)->isEnabled()) << i;
+    EXPECT_FALSE(program.Splash().IsOpen());
+    EXPECT_TRUE(program.Form1().isHidden());  // no login: the console stays out of sight
+}
+
+TEST(LiveWiring, ReadingTheProbeHoldsTheCycleAndStoresEverything)
+{
+    SimulatedProgram p({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--records"),
+                        QStringLiteral("3"), QStringLiteral("--spectra"), QStringLiteral("2")});
+    ASSERT_TRUE(p.StartAndConnect());
+    DesktopProgram& program = *p.f.program;
+    program.ApplyLanguage(1);
+    RecordsReader reader([&] {
+        return QStringLiteral("timer:%1 button:%2 busy:%3")
+            .arg(program.Cycle().TimerRunning())
+            .arg(p.Button(1)->isEnabled())
+            .arg(program.State().LinkBusy);
+    });
+
+    p.Button(1)->click();
+
+    EXPECT_EQ(reader.seen, (QStringList{QStringLiteral("Records : 3 timer:0 button:0 busy:1"),
+                                         QStringLiteral("Spectra : 2 timer:0 button:0 busy:1")}));
+    EXPECT_TRUE(QFile::exists(p.f.folder.filePath(QStringLiteral("data/DATABASE/SN_KV00012345.MDB"))));
+    EXPECT_EQ(HistoryAsText(program.History()).size(), 4);  // header and three records
+    EXPECT_EQ(program.Spectra().rowCount(), 2);
+    EXPECT_TRUE(program.Cycle().TimerRunning());
+    EXPECT_FALSE(program.State().LinkBusy);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(p.Button(i)->isEnabled()) << i;
+
+    // The export writes what the history holds.
+    p.f.dialogs.savePath = p.f.folder.filePath(QStringLiteral("records.tab"));
+    p.Button(3)->click();
+    EXPECT_EQ(p.f.dialogs.saveTitles, QStringList{QStringLiteral("Save records")});
+    QFile exported(p.f.dialogs.savePath);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll().count("\r\n"), 3);
+}
+
+TEST(LiveWiring, DeletingAsksTwiceAndSendsNothingOnNo)
+{
+    SimulatedProgram p({QStringLiteral("--preset"), QStringLiteral("kavor")});
+    ASSERT_TRUE(p.StartAndConnect());
+    p.f.program->ApplyLanguage(1);
+    p.f.dialogs.yesNoAnswers = {false, false};
+    p.Button(2)->click();
+    EXPECT_EQ(p.f.dialogs.questions,
+              (QStringList{QStringLiteral("kestrelGAUGE: ") + LocalText(26, 1), QStringLiteral("kestrelGAUGE: ") + LocalText(27, 1)}));
+    EXPECT_TRUE(p.f.dialogs.messages.isEmpty());
+    EXPECT_TRUE(p.f.program->Cycle().TimerRunning());
+    EXPECT_EQ(p.Text(QStringLiteral("Label8(5)")), QStringLiteral("120"));
+}
+
+TEST(LiveWiring, DeletingWithNoProbeEverShownOnlySaysSo)
+{
+    ProgramFixture f;
+    DesktopProgram& program = f.Started();
+    program.ApplyLanguage(1);
+    f.Find<QToolButton>(QStringLiteral("jcbutton1(2)"))->setEnabled(true);
+    f.Find<QToolButton>(QStringLiteral("jcbutton1(2)"))->click();
+    ASSERT_EQ(f.dialogs.messages.size(), 1);
+    EXPECT_EQ(f.dialogs.messages[0].text, LocalText(29, 1));
+    EXPECT_TRUE(f.dialogs.questions.isEmpty());
+}
+
+TEST(LiveWiring, APortRefusedForPermissionNamesTheDialoutGroup)
+{
+    ProgramFixture f;
+    DesktopProgram& program = f.Started();
+    program.Comm().LastCommError = {EACCES, QStringLiteral("CommOpen (CreateFile)"), QStringLiteral("Permission denied")};
+    program.ReportPortPermission();
+    EXPECT_TRUE(f.Find<QLabel>(QStringLiteral("Label1"))->text().contains(QStringLiteral("dialout")));
+    EXPECT_TRUE(program.Form1().findChild<QLabel*>(QStringLiteral("Label1"))->text().contains(QStringLiteral("dialout")));
+
+    program.Frontend().setMainStatus(QStringLiteral("searching"));
+    program.Comm().LastCommError = {ENOENT, QStringLiteral("CommOpen (CreateFile)"), QStringLiteral("No such file")};
+    program.ReportPortPermission();
+    EXPECT_EQ(f.Find<QLabel>(QStringLiteral("Label1"))->text(), QStringLiteral("searching"));
+}
+
+TEST(LiveWiring, AnUnreadablePortFoundBySearchingGetsTheHint)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens any file; the permission error cannot happen";
+    ProgramFixture f;
+    const QString port = f.folder.filePath(QStringLiteral("ttyLocked"));
+    QFile locked(port);
+    ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
+    locked.close();
+    locked.setPermissions({});
+    f.options.ports = {port};
+    f.Started(true);
+    EXPECT_TRUE(WaitUntil([&] { return f.Find<QLabel>(QStringLiteral("Label1"))->text().contains(QStringLiteral("dialout")); },
+                          kProbeDeadlineMs));
+}
+
+}  // namespace
+}  // namespace kestrel::test
