@@ -121,12 +121,14 @@ void MainWindow::LayoutStatusBar(double innerWidth)
     batteryText_->setGeometry(battery_->rect());
 }
 
+// Resizing only shows the logout button of an active login. It never raises
+// the access level: a per-probe login must not become a service login by
+// resizing the window.
 void MainWindow::ApplyLoginOnResize()
 {
     if (!state_.LoggedIn)
         return;
     ShowLoginButtons(true);
-    state_.AccessLevel = 2;
 }
 
 void MainWindow::LayoutPage(QWidget* page)

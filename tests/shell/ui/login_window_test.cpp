@@ -226,7 +226,7 @@ TEST(Login, TheLoginWindowTakesTheCurrentLanguage)
     EXPECT_EQ(caption, QStringLiteral("Password"));
 }
 
-TEST(Login, AProbeLoginBecomesFullServiceWhenTheWindowIsResized)
+TEST(Login, ResizingKeepsAProbeLoginAtItsLevel)
 {
     ProgramFixture f;
     DesktopProgram& program = f.Started();
@@ -234,7 +234,7 @@ TEST(Login, AProbeLoginBecomesFullServiceWhenTheWindowIsResized)
     program.State().AccessLevel = 1;
     program.Form5().resize(program.Form5().width() + 40, program.Form5().height() + 20);
     QApplication::processEvents();
-    EXPECT_EQ(program.State().AccessLevel, 2);
+    EXPECT_EQ(program.State().AccessLevel, 1);
     EXPECT_FALSE(f.Find(QStringLiteral("jcbutton4(1)"))->isHidden());
     EXPECT_TRUE(f.Find(QStringLiteral("jcbutton4(0)"))->isHidden());
 }
