@@ -8,6 +8,7 @@
 #include "shell/ui/named_widgets.h"
 #include "shell/ui/user_dialogs.h"
 #include "store/probe_store.h"
+#include "views/ui/data_views.h"
 
 #include <QList>
 
@@ -56,7 +57,7 @@ void PanelButtons::Press(int index)
     case 2: DeleteProbeMemory(); break;
     case 3: ExportRecordFile(); break;
     case 4: ExportSpectrumFile(); break;
-    case 5: ShowStoredData(); break;
+    // 5, "Show data", is handled by the data page itself.
     default: break;
     }
 }
@@ -66,7 +67,7 @@ void PanelButtons::ReadProbeMemory()
     ProbeActionGuard guard(program_);
     PrepareReadingOfRecords(program_.State(), program_.Frontend(), program_.Data());
     ProbeStore store(program_.State(), program_.Frontend(), program_.Data());
-    Downloader downloader(program_.Link(), store, [this] { program_.RefreshViews(); });
+    Downloader downloader(program_.Link(), store, [this] { program_.Views().ShowData(); });
     downloader.DownloadProbeMemory();
 }
 
@@ -89,12 +90,6 @@ void PanelButtons::ExportSpectrumFile()
     ProbeActionGuard guard(program_);
     ExportDialogs(program_.State(), program_.Frontend(), program_.Data(), program_.Dialogs())
         .ExportSpectra(program_.Spectra(), &program_.Form5());
-}
-
-void PanelButtons::ShowStoredData()
-{
-    ProbeActionGuard guard(program_);
-    program_.ShowStoredData();
 }
 
 }  // namespace kestrel

@@ -1,8 +1,9 @@
 #pragma once
-// The probe-data buttons jcbutton1(0..5) of Form5: exit, read the probe's
-// memory, delete it, export records and spectra, show the stored data. Each
-// action holds the live cycle off while it runs, and the four probe buttons
-// stay off until it ends, so that no second action starts meanwhile.
+// The toolbar buttons jcbutton1(0..4) of Form5: exit, read the probe's
+// memory, delete it, export records and spectra ("Show data", jcbutton1(5),
+// belongs to the data page). Each action holds the live cycle off while it
+// runs, and the four probe buttons stay off until it ends, so that no second
+// action starts meanwhile.
 
 #include <QObject>
 
@@ -23,7 +24,6 @@ private:
     void DeleteProbeMemory();
     void ExportRecordFile();
     void ExportSpectrumFile();
-    void ShowStoredData();
 
     DesktopProgram& program_;
 };

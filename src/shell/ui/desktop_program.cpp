@@ -3,16 +3,20 @@
 #include "acquisition/ui/console_window.h"
 #include "acquisition/ui/panel_buttons.h"
 #include "config/settings_tab.h"
+#include "config/ui/settings_page.h"
 #include "shell/ui/exit_window.h"
 #include "shell/ui/login_window.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/named_widgets.h"
 #include "shell/ui/user_dialogs.h"
-#include "views/record_history.h"
-#include "views/spectrum_list.h"
+#include "views/ui/data_views.h"
+#include "views/ui/history_chart_view.h"
+#include "views/ui/history_page.h"
+#include "views/ui/spectra_page.h"
 
+#include <QAbstractButton>
 #include <QFile>
-#include <QLineEdit>
+#include <QTabWidget>
 
 #include <cerrno>
 #include <unistd.h>
@@ -41,7 +45,7 @@ DesktopProgram::DesktopProgram(const ProgramOptions& options, UserDialogs& dialo
       form5_(std::make_unique<MainWindow>(state_)),
       frontend_(state_, *form5_, splash_, dialogs_),
       link_(state_, frontend_, comm_, ports_),
-      cycle_(link_, data_, [this] { RefreshViews(); }),
+      cycle_(link_, data_, [this] { views_->ShowData(); }),
       console_(link_, cycle_),
       login_(state_, frontend_, *settings_),
       form1_(std::make_unique<ConsoleWindow>(console_, cycle_)),
@@ -54,8 +58,9 @@ DesktopProgram::DesktopProgram(const ProgramOptions& options, UserDialogs& dialo
     frontend_.SetProgramHooks({
         [this](bool running) { running ? cycle_.StartTimer() : cycle_.StopTimer(); },
         {},
-        [this] { ClearViews(); },
+        [this] { views_->ClearDataViews(); },
     });
+    BuildDataViews();
     ConnectWindows();
 }
 
@@ -65,6 +70,23 @@ DesktopProgram::~DesktopProgram()
     splash_.Close();
     if (form2_)
         form2_->close();
+}
+
+// The data, chart and spectra views are children of Form5's Picture3(0..2);
+// the models they show belong to the program and outlive them. The settings
+// page drives the controls Form5 already carries in Picture3(3).
+void DesktopProgram::BuildDataViews()
+{
+    QTabWidget* tabs = form5_->Tabs();
+    auto* history = new HistoryPage(state_, frontend_, data_, history_, tabs->widget(0));
+    auto* chart = new HistoryChartView(state_, history_, tabs->widget(1));
+    auto* spectra = new SpectraPage(link_, data_, spectra_, tabs->widget(2));
+    form5_->EmbedPage(0, history);
+    form5_->EmbedPage(1, chart);
+    form5_->EmbedPage(2, spectra);
+    views_ = new DataViews(state_, frontend_, *settings_, *history, *chart, *spectra, this);
+    settingsPage_ = new SettingsPage(
+        link_, tabs->widget(3), [this](bool running) { running ? cycle_.StartTimer() : cycle_.StopTimer(); }, this);
 }
 
 void DesktopProgram::ConnectWindows()
@@ -87,21 +109,23 @@ void DesktopProgram::ConnectServiceButtons()
             LogOut();
         else if (index == 3)
             InitialiseMeasurement(link_);
+        else if (index == 4)
+            settingsPage_->Upgrade();
     });
+    connect(form5_.get(), &MainWindow::tabSelected, this, [this](int index) {
+        if (index == 3)
+            settingsPage_->Enter();
+    });
+    connect(Control<QAbstractButton>(form1_.get(), QStringLiteral("Command10")), &QAbstractButton::clicked,
+            settingsPage_, &SettingsPage::Upgrade);
     DisableUnwiredButtons();
 }
 
-// The service parameters window, the firmware upgrade, the settings page's
-// read and write and the spectrum views come with their own windows and
-// pages; until then their buttons stay off rather than do nothing.
+// The service parameters window comes with a window of its own; until then
+// its button stays off rather than do nothing.
 void DesktopProgram::DisableUnwiredButtons()
 {
-    const QStringList names{Indexed("jcbutton4", 2), Indexed("jcbutton4", 4), Indexed("jcbutton3", 0),
-                            Indexed("jcbutton3", 1), Indexed("jcbutton2", 0), Indexed("jcbutton2", 1),
-                            Indexed("jcbutton2", 2), Indexed("jcbutton2", 3)};
-    for (const QString& name : names)
-        Control(form5_.get(), name)->setEnabled(false);
-    Control(form1_.get(), QStringLiteral("Command10"))->setEnabled(false);
+    Control(form5_.get(), Indexed("jcbutton4", 2))->setEnabled(false);
 }
 
 void DesktopProgram::LogIn()
@@ -155,43 +179,6 @@ void DesktopProgram::ConfirmExit()
     form5_->close();
     splash_.Close();
     emit exitConfirmed();
-}
-
-void DesktopProgram::SyncHistoryRange(bool toState)
-{
-    auto* from = Control<QLineEdit>(form5_.get(), Indexed("Text2", 0));
-    auto* to = Control<QLineEdit>(form5_.get(), Indexed("Text2", 1));
-    if (!from || !to)
-        return;
-    if (toState) {
-        state_.HistoryFromText = from->text();
-        state_.HistoryToText = to->text();
-    } else {
-        from->setText(state_.HistoryFromText);
-        to->setText(state_.HistoryToText);
-    }
-}
-
-// The range comes from the state: a download leaves the number of records
-// it read there. The query then writes the range it found back.
-void DesktopProgram::RefreshViews()
-{
-    SyncHistoryRange(false);
-    ShowRecordHistory(state_, frontend_, data_, history_);
-    SyncHistoryRange(false);
-    LoadSpectrumList(state_, frontend_, data_, spectra_);
-}
-
-void DesktopProgram::ShowStoredData()
-{
-    SyncHistoryRange(true);
-    RefreshViews();
-}
-
-void DesktopProgram::ClearViews()
-{
-    history_.Clear();
-    spectra_.Clear();
 }
 
 void DesktopProgram::AfterTick()

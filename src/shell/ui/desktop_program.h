@@ -28,8 +28,12 @@
 namespace kestrel {
 
 class ConsoleWindow;
+class DataViews;
+class HistoryChartView;
+class HistoryPage;
 class MainWindow;
 class PanelButtons;
+class SettingsPage;
 class UserDialogs;
 
 struct ProgramOptions {
@@ -57,10 +61,6 @@ public:
     // The lock and unlock buttons of the settings page.
     void LogIn();
     void LogOut();
-    // Reloads the record history and the spectrum list of the current probe.
-    void RefreshViews();
-    // "Show data": the range typed into the data page, then the views.
-    void ShowStoredData();
     // After a tick: a port refused for lack of permission gets a hint in the
     // status lines. Reads and clears the serial layer's last error.
     void ReportPortPermission();
@@ -76,6 +76,10 @@ public:
     const DataDirectory& Data() const { return data_; }
     SettingsStore& Settings() { return *settings_; }
     UserDialogs& Dialogs() { return dialogs_; }
+    // The data, chart and spectra pages of Form5; ShowData reloads them.
+    DataViews& Views() { return *views_; }
+    // The settings page of Form5 and the upgrade buttons.
+    SettingsPage& ProbeSettings() { return *settingsPage_; }
     // Form2 while it is on screen, else null.
     ExitWindow* OpenExitWindow() const { return form2_ && form2_->isVisible() ? form2_.data() : nullptr; }
     // What the record history and the spectrum list hold.
@@ -95,8 +99,7 @@ private:
     void RunStartupStep(const std::function<QString()>& step);
     QString RestorePlacement();
     void AfterTick();
-    void ClearViews();
-    void SyncHistoryRange(bool toState);
+    void BuildDataViews();
 
     ProgramOptions options_;
     UserDialogs& dialogs_;
@@ -116,6 +119,8 @@ private:
     std::unique_ptr<PanelButtons> panel_;
     RecordHistoryModel history_;
     SpectrumListModel spectra_;
+    DataViews* views_ = nullptr;            // a child of this program
+    SettingsPage* settingsPage_ = nullptr;  // a child of this program
     QPointer<ExitWindow> form2_;
     bool exiting_ = false;
     bool connectedBeforeTick_ = false;

@@ -8,6 +8,7 @@
 #include "shell/ui/named_widgets.h"
 #include "shell/ui/user_dialogs.h"
 #include "shell/window_placement.h"
+#include "views/ui/data_views.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,7 +74,7 @@ void DesktopProgram::ApplyLanguage(int language)
         picker->setCurrentIndex(language);
     }
     LabelMainWindow(*form5_, state_);
-    RefreshViews();
+    views_->ApplyLanguage();
     QApplication::processEvents();
 }
 

@@ -70,7 +70,7 @@ void MainWindow::ConnectControls()
     auto* picker = Control<QComboBox>(this, QStringLiteral("ImageCombo1"));
     connect(picker, &QComboBox::currentIndexChanged, this, &MainWindow::languageChosen);
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::SelectTab);
-    for (int i = 0; i <= 5; ++i) {
+    for (int i = 0; i <= 4; ++i) {
         if (auto* button = Control<QToolButton>(this, Indexed("jcbutton1", i)))
             connect(button, &QToolButton::clicked, this, [this, i] { emit panelButtonClicked(i); });
     }

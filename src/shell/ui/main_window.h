@@ -52,12 +52,14 @@ public:
     void AllowClose() { closeAllowed_ = true; }
 
     QTabWidget* Tabs() const { return tabs_; }
+    // Puts a view into Picture3(index), filling it without margins.
+    void EmbedPage(int index, QWidget* content);
 
 signals:
     // Close box, Ctrl+X and the exit button: the exit confirmation is wanted.
     void exitRequested();
     void languageChosen(int language);
-    // jcbutton1(i) of the toolbar and the data page.
+    // jcbutton1(0..4) of the toolbar.
     void panelButtonClicked(int index);
     // jcbutton4(i) of the settings page.
     void serviceButtonClicked(int index);
@@ -75,9 +77,7 @@ private:
     void BuildIdentityPanel();
     void BuildLanguagePicker();
     void BuildTabs();
-    void BuildDataPage(QWidget* page);
     void BuildChartPage(QWidget* page);
-    void BuildSpectraPage(QWidget* page);
     void BuildSettingsPage(QWidget* page);
     void BuildSettingsFields(QWidget* page);
     void BuildServiceButtons(QWidget* page);
@@ -92,9 +92,6 @@ private:
     void LayoutBars(double innerWidth, double innerHeight);
     void LayoutStatusBar(double innerWidth);
     void LayoutPage(QWidget* page);
-    void LayoutDataPage(QWidget* page);
-    void LayoutChartPage(QWidget* page);
-    void LayoutSpectraPage(QWidget* page);
     void LayoutSettingsPage(QWidget* page);
     void ApplyLoginOnResize();
     void SelectTab(int index);

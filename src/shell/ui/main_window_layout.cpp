@@ -133,48 +133,9 @@ void MainWindow::ApplyLoginOnResize()
 
 void MainWindow::LayoutPage(QWidget* page)
 {
-    const int index = tabs_->indexOf(page);
-    if (index == 0)
-        LayoutDataPage(page);
-    else if (index == 1)
-        LayoutChartPage(page);
-    else if (index == 2)
-        LayoutSpectraPage(page);
-    else if (index == 3)
+    // The data, chart and spectra pages lay out their own contents.
+    if (tabs_->indexOf(page) == 3)
         LayoutSettingsPage(page);
-}
-
-void MainWindow::LayoutDataPage(QWidget* page)
-{
-    auto* grid = Control(page, QStringLiteral("Grid1"));
-    grid->resize(std::max(0, page->width() - grid->x()), std::max(0, page->height() - grid->y()));
-}
-
-void MainWindow::LayoutChartPage(QWidget* page)
-{
-    Fill(page, QColor(100, 200, 200));
-    Control(page, QStringLiteral("ecGraph1"))->setGeometry(page->rect());
-    Control(page, QStringLiteral("ecGraph2"))->hide();
-}
-
-void MainWindow::LayoutSpectraPage(QWidget* page)
-{
-    const TwipScale scale = TwipScale::Of(page);
-    const double h = scale.TwipsY(Control(page, Indexed("Command2", 0))->height());
-    auto* list = Control(page, QStringLiteral("List1"));
-    const double listTop = scale.TwipsY(list->y());
-    const double listHeight = std::abs(scale.TwipsY(page->height()) - listTop - 1.25 * h);
-    list->resize(list->width(), scale.Y(listHeight));
-    const int buttonTop = scale.Y(listTop + listHeight + 0.25 * h);
-    for (const char* base : {"Command2", "Command3", "jcbutton2"}) {
-        for (int i = 0; i < 4; ++i) {
-            if (QWidget* button = Control(page, Indexed(base, i)))
-                button->move(button->x(), buttonTop);
-        }
-    }
-    auto* chart = Control(page, QStringLiteral("ecGraph3"));
-    chart->resize(scale.X(std::abs(scale.TwipsX(page->width()) - scale.TwipsX(chart->x()))),
-                  scale.Y(listHeight + 1.25 * h));
 }
 
 void MainWindow::LayoutSettingsPage(QWidget* page)

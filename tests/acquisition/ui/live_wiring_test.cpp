@@ -7,6 +7,11 @@
 #include "views/record_history.h"
 
 #include <QAbstractButton>
+#include <QChart>
+#include <QChartView>
+#include <QListView>
+#include <QTableView>
+#include <QXYSeries>
 #include <QFile>
 #include <QLabel>
 #include <QToolButton>
@@ -125,6 +130,45 @@ TEST(LiveWiring, ReadingTheProbeHoldsTheCycleAndStoresEverything)
     QFile exported(p.f.dialogs.savePath);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll().count("\r\n"), 3);
+}
+
+// A download through the toolbar refreshes the pages of Form5 themselves:
+// the grid, the history chart and the spectrum list show the same models the
+// exports write.
+TEST(LiveWiring, ADownloadFillsTheDataChartAndSpectraPages)
+{
+    SimulatedProgram p({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--records"),
+                        QStringLiteral("3"), QStringLiteral("--spectra"), QStringLiteral("2")});
+    ASSERT_TRUE(p.StartAndConnect());
+    DesktopProgram& program = *p.f.program;
+    auto* grid = p.f.Find<QTableView>(QStringLiteral("Grid1"));
+    auto* chart = p.f.Find<QChartView>(QStringLiteral("ecGraph1"));
+    auto* list = p.f.Find<QListView>(QStringLiteral("List1"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(grid->model(), &program.History());
+    EXPECT_EQ(list->model(), &program.Spectra());
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    RecordsReader reader([] { return QString(); });
+
+    p.Button(1)->click();
+
+    ASSERT_EQ(reader.seen.size(), 2);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    int points = 0;
+    const QList<QAbstractSeries*> series = chart->chart()->series();
+    for (QAbstractSeries* s : series) {
+        if (auto* xy = qobject_cast<QXYSeries*>(s))
+            points = std::max(points, int(xy->count()));
+    }
+    EXPECT_EQ(points, 3);
+    // Each page fills its tab.
+    for (QWidget* view : {static_cast<QWidget*>(grid->parentWidget()), static_cast<QWidget*>(chart),
+                          static_cast<QWidget*>(list->parentWidget())}) {
+        EXPECT_EQ(view->geometry(), view->parentWidget()->rect()) << view->objectName().toStdString();
+    }
 }
 
 TEST(LiveWiring, DeletingAsksTwiceAndSendsNothingOnNo)
