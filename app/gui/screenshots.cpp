@@ -1,13 +1,24 @@
 #include "screenshots.h"
 
+#include "acquisition/download.h"
+#include "acquisition/live_cycle.h"
+#include "acquisition/panel_actions.h"
 #include "acquisition/ui/console_window.h"
+#include "acquisition/ui/records_dialog.h"
+#include "protocol/probe_link.h"
+#include "shell/frontend.h"
 #include "shell/string_table.h"
 #include "shell/ui/desktop_program.h"
 #include "shell/ui/exit_window.h"
 #include "shell/ui/login_window.h"
 #include "shell/ui/main_window.h"
+#include "store/probe_store.h"
+#include "views/ui/chart_colours_window.h"
+#include "views/ui/data_views.h"
+#include "views/ui/spectra_page.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTabWidget>
 #include <QTimer>
@@ -20,10 +31,34 @@ namespace {
 
 const char* const kTabNames[] = {"main-data", "main-chart", "main-spectra", "main-settings"};
 
+// Answers every Records dialog with Read and keeps quiet otherwise, so the
+// pictures can show a downloaded probe without anybody at the keyboard. The
+// records question is kept for a picture of its dialog.
+class ReadEverything : public Frontend {
+public:
+    void appendConsole(const QString&) override {}
+    void clearConsole() override {}
+    void showMessage(const QString&, MessageIcon, const QString&) override {}
+    bool askYesNo(const QString&, const QString&) override { return false; }
+    int askRecordsDialog(DownloadPhase phase, const QString& caption, const QString& firstTime,
+                         const QString& lastTime) override
+    {
+        if (phase == DownloadPhase::Records)
+            recordsQuestion_ = {caption, firstTime, lastTime};
+        return RecordsDialog::Read;
+    }
+
+    Screenshots::RecordsQuestion recordsQuestion_;
+};
+
+// Charts lay out their axes and grid over several event rounds after their
+// page is shown; a picture taken sooner catches half-placed grid lines.
 void LetWindowsSettle()
 {
-    QApplication::processEvents();
-    QApplication::processEvents();
+    constexpr int kSettleMs = 300;
+    QDeadlineTimer settled(kSettleMs);
+    while (!settled.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 }  // namespace
@@ -46,7 +81,9 @@ void Screenshots::TakeAll()
         return;
     taken_ = true;
     QDir().mkpath(directory_);
-    const bool ok = TakeMainWindow() & TakeSplash() & TakeLogin() & TakeConsole() & TakeExitWindow();
+    FillDataViews();
+    const bool ok = TakeMainWindow() & TakeSplash() & TakeLogin() & TakeConsole() & TakeExitWindow() &
+                    TakeRecordsDialog() & TakeChartColours();
     emit finished(ok);
 }
 
@@ -57,6 +94,23 @@ bool Screenshots::Save(QWidget* window, const QString& name)
     const bool saved = window->grab().save(path, "PNG");
     std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", path.toLocal8Bit().constData());
     return saved;
+}
+
+void Screenshots::FillDataViews()
+{
+    ApplicationState& state = program_.State();
+    LiveCycle::Pause pause(program_.Cycle(), true);
+    ReadEverything answers;
+    PrepareReadingOfRecords(state, answers, program_.Data());
+    {
+        ProbeLink link(state, answers, program_.Comm(), program_.Link().directory());
+        ProbeStore store(state, answers, program_.Data());
+        Downloader(link, store, {}).DownloadProbeMemory();
+    }
+    recordsQuestion_ = answers.recordsQuestion_;
+    program_.Views().ShowData();
+    program_.Views().Spectra().TickAllSpectra();
+    program_.Views().Spectra().ShowSelectedSpectra();
 }
 
 bool Screenshots::TakeMainWindow()
@@ -106,6 +160,26 @@ bool Screenshots::TakeExitWindow()
     exitWindow.show();
     const bool ok = Save(&exitWindow, QStringLiteral("exit"));
     exitWindow.hide();
+    return ok;
+}
+
+bool Screenshots::TakeRecordsDialog()
+{
+    RecordsDialog dialog(program_.State().LanguageIndex, recordsQuestion_.caption, recordsQuestion_.firstTime,
+                         recordsQuestion_.lastTime);
+    dialog.show();
+    const bool ok = Save(&dialog, QStringLiteral("records-dialog"));
+    dialog.hide();
+    return ok;
+}
+
+bool Screenshots::TakeChartColours()
+{
+    program_.Views().OpenChartColours();
+    ChartColoursWindow* window = program_.Views().ColoursWindow();
+    const bool ok = window && Save(window, QStringLiteral("chart-colours"));
+    if (window)
+        window->close();
     return ok;
 }
 

@@ -18,6 +18,13 @@ public:
 
     Screenshots(DesktopProgram& program, const QString& directory);
 
+    // What the download asked before reading records, for the dialog's picture.
+    struct RecordsQuestion {
+        QString caption;
+        QString firstTime;
+        QString lastTime;
+    };
+
 signals:
     // ok is false when the probe never answered or a picture could not be saved.
     void finished(bool ok);
@@ -25,15 +32,19 @@ signals:
 private:
     void TakeAll();
     bool Save(QWidget* window, const QString& name);
+    void FillDataViews();
     bool TakeMainWindow();
     bool TakeSplash();
     bool TakeLogin();
     bool TakeConsole();
     bool TakeExitWindow();
+    bool TakeRecordsDialog();
+    bool TakeChartColours();
 
     DesktopProgram& program_;
     QString directory_;
     bool taken_ = false;
+    RecordsQuestion recordsQuestion_;
 };
 
 }  // namespace kestrel::gui

@@ -24,6 +24,11 @@ void ClearChart(QChart* chart)
     chart->removeAllSeries();
     const QList<QAbstractAxis*> axes = chart->axes();
     for (QAbstractAxis* axis : axes) {
+        // The wheel's zoomed axis (a category axis) goes; plain value axes stay.
+        if (axis->type() == QAbstractAxis::AxisTypeValue) {
+            axis->setVisible(false);
+            continue;
+        }
         chart->removeAxis(axis);
         delete axis;
     }
@@ -45,18 +50,45 @@ void SetChartBackgrounds(QChart* chart, const QColor& plotArea, const QColor& fr
     chart->setBackgroundBrush(frame);
 }
 
-QValueAxis* AddValueAxis(QChart* chart, Qt::Alignment side, const QString& title, const QString& name,
-                         bool greyGrid)
+namespace {
+
+const char* const kThemeGridColour = "themeGridColour";
+const char* const kThemeMinorGridColour = "themeMinorGridColour";
+
+QValueAxis* HiddenValueAxis(const QChart* chart, Qt::Alignment side, const QString& name)
+{
+    const QList<QAbstractAxis*> axes = chart->axes();
+    for (QAbstractAxis* axis : axes) {
+        auto* value = axis->type() == QAbstractAxis::AxisTypeValue ? qobject_cast<QValueAxis*>(axis) : nullptr;
+        if (value && !value->isVisible() && value->objectName() == name && value->alignment() == side)
+            return value;
+    }
+    return nullptr;
+}
+
+QValueAxis* NewValueAxis(QChart* chart, Qt::Alignment side, const QString& name)
 {
     auto* axis = new QValueAxis;
     axis->setObjectName(name);
     chart->addAxis(axis, side);
     // After addAxis: the chart's theme decorates the axis as it is added.
+    axis->setProperty(kThemeGridColour, axis->gridLineColor());
+    axis->setProperty(kThemeMinorGridColour, axis->minorGridLineColor());
+    return axis;
+}
+
+}  // namespace
+
+QValueAxis* AddValueAxis(QChart* chart, Qt::Alignment side, const QString& title, const QString& name,
+                         bool greyGrid)
+{
+    QValueAxis* axis = HiddenValueAxis(chart, side, name);
+    if (!axis)
+        axis = NewValueAxis(chart, side, name);
+    axis->setVisible(true);
     axis->setTitleText(title);
-    if (greyGrid) {
-        axis->setGridLineColor(kGridGrey);
-        axis->setMinorGridLineColor(kGridGrey);
-    }
+    axis->setGridLineColor(greyGrid ? kGridGrey : axis->property(kThemeGridColour).value<QColor>());
+    axis->setMinorGridLineColor(greyGrid ? kGridGrey : axis->property(kThemeMinorGridColour).value<QColor>());
     return axis;
 }
 
@@ -108,7 +140,7 @@ QValueAxis* FirstValueAxis(const QChart* chart)
 {
     const QList<QAbstractAxis*> axes = chart->axes(Qt::Vertical);
     for (QAbstractAxis* axis : axes) {
-        if (axis->alignment() == Qt::AlignLeft)
+        if (axis->alignment() == Qt::AlignLeft && axis->isVisible())
             return qobject_cast<QValueAxis*>(axis);
     }
     return nullptr;

@@ -28,7 +28,9 @@ inline constexpr const char* kWholeNumberLabels = "%.0f";
 // A string of the table as a chart shows it: one line, no trailing break.
 QString ChartText(int number, int16_t languageIndex);
 
-// No series and no axes left.
+// No series and no axis shown. Value axes are hidden and kept for the next
+// drawing to take up again: a value axis removed from a chart whose view is
+// not on screen leaves its grid and labels painted behind.
 void ClearChart(QChart* chart);
 void SetChartTitle(QChart* chart, const QString& title, int pointSize);
 // The plotting area and the frame around it.
@@ -41,8 +43,9 @@ struct AxisScale {
     int minorDivisions = 0;  // within each division; 0 or 1: none
 };
 
-// A value axis added to the chart at the given side, its grid lines grey
-// unless the chart's theme is to draw them.
+// A value axis shown at the given side (the hidden one of that name taken up
+// again, or a new one), its grid lines grey unless the chart's theme is to
+// draw them.
 QValueAxis* AddValueAxis(QChart* chart, Qt::Alignment side, const QString& title, const QString& name,
                          bool greyGrid = true);
 void SetAxisScale(QValueAxis* axis, const AxisScale& scale, const char* labelFormat = kWholeNumberLabels);

@@ -29,6 +29,7 @@ public:
     void SetColourChooser(ColourChooser chooser) { chooser_ = std::move(chooser); }
     // The open chart-colours window, or null.
     ChartColoursWindow* ColoursWindow() const { return form3_.data(); }
+    SpectraPage& Spectra() { return spectra_; }
 
 public slots:
     // The record history (and its chart), then the spectrum list: after a

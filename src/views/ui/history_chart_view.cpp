@@ -55,8 +55,10 @@ void HistoryChartView::DrawHistoryChart(int rowCount)
     AddConcentrationSeries(x, rowCount);
     if (!WindowMinimised() && (state_.ShowSeriesT || state_.ShowSeriesH))
         AddClimateSeries(x, rowCount);
-    // A single record still needs an axis one unit wide to be drawn on.
-    SetAxisScale(x, {1, double(std::max(rowCount, 2)), 5, 10});
+    // A single record still needs an axis one unit wide to be drawn on; a
+    // short history gets no more divisions than records, so no label repeats.
+    const int last = std::max(rowCount, 2);
+    SetAxisScale(x, {1, double(last), std::min(5, last - 1), 10});
 }
 
 QString HistoryChartView::SeriesName(const char* method) const

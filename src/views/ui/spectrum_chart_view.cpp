@@ -51,6 +51,9 @@ SpectrumChartView::SpectrumChartView(ApplicationState& state, Frontend& frontend
     : ZoomableChartView(state, parent), frontend_(frontend), list_(list)
 {
     setObjectName(QStringLiteral("ecGraph3"));
+    // Up to fourteen spectra named by their twelve-digit times: in one row
+    // under the chart the names would be cut short, beside it they fit.
+    chart()->legend()->setAlignment(Qt::AlignRight);
 }
 
 SpectrumChartView::Axes SpectrumChartView::StartSpectrumChart(int titleString)

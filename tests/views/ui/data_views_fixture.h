@@ -120,7 +120,8 @@ protected:
     {
         const QList<QAbstractAxis*> axes = chart->axes();
         for (QAbstractAxis* axis : axes) {
-            if (axis->objectName() == name)
+            // A hidden axis waits to be taken up by the next drawing: not drawn.
+            if (axis->objectName() == name && axis->isVisible())
                 return qobject_cast<QValueAxis*>(axis);
         }
         return nullptr;
