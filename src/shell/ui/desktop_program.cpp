@@ -55,6 +55,7 @@ DesktopProgram::DesktopProgram(const ProgramOptions& options, UserDialogs& dialo
     for (const QString& path : options.ports)
         ports_.addExplicitPath(path);
     frontend_.SetConsoleWindow(form1_.get());
+    frontend_.SetProbeLink(&link_);
     frontend_.SetProgramHooks({
         [this](bool running) { running ? cycle_.StartTimer() : cycle_.StopTimer(); },
         {},
@@ -107,6 +108,8 @@ void DesktopProgram::ConnectServiceButtons()
             LogIn();
         else if (index == 1)
             LogOut();
+        else if (index == 2)
+            ShowServiceParameters();
         else if (index == 3)
             InitialiseMeasurement(link_);
         else if (index == 4)
@@ -118,14 +121,14 @@ void DesktopProgram::ConnectServiceButtons()
     });
     connect(Control<QAbstractButton>(form1_.get(), QStringLiteral("Command10")), &QAbstractButton::clicked,
             settingsPage_, &SettingsPage::Upgrade);
-    DisableUnwiredButtons();
 }
 
-// The service parameters window comes with a window of its own; until then
-// its button stays off rather than do nothing.
-void DesktopProgram::DisableUnwiredButtons()
+void DesktopProgram::ShowServiceParameters()
 {
-    Control(form5_.get(), Indexed("jcbutton4", 2))->setEnabled(false);
+    cycle_.StopTimer();
+    frontend_.RunServiceParametersModal();
+    if (!exiting_)
+        cycle_.StartTimer();
 }
 
 void DesktopProgram::LogIn()

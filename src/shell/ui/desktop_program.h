@@ -61,6 +61,8 @@ public:
     // The lock and unlock buttons of the settings page.
     void LogIn();
     void LogOut();
+    // The settings page's service button: Para modally, the live cycle held.
+    void ShowServiceParameters();
     // After a tick: a port refused for lack of permission gets a hint in the
     // status lines. Reads and clears the serial layer's last error.
     void ReportPortPermission();
@@ -95,7 +97,6 @@ signals:
 private:
     void ConnectWindows();
     void ConnectServiceButtons();
-    void DisableUnwiredButtons();
     void RunStartupStep(const std::function<QString()>& step);
     QString RestorePlacement();
     void AfterTick();

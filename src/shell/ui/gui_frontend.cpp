@@ -2,6 +2,8 @@
 
 #include "acquisition/ui/console_window.h"
 #include "acquisition/ui/records_dialog.h"
+#include "config/ui/measurement_parameters_window.h"
+#include "config/ui/service_parameters_window.h"
 #include "shell/application_state.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/named_widgets.h"
@@ -27,6 +29,14 @@ GuiFrontend::GuiFrontend(ApplicationState& state, MainWindow& mainWindow, Splash
       dialogs_(dialogs),
       progress_([this] { return splash_.Show(state_.LanguageIndex); }, [this] { splash_.Close(); })
 {
+}
+
+// The windows have no parent (they stand beside Form5 and Form1, not inside
+// them); the frontend that opened them ends them.
+GuiFrontend::~GuiFrontend()
+{
+    delete para_.data();
+    delete uziv_.data();
 }
 
 QWidget* GuiFrontend::DialogParent() const
@@ -231,6 +241,61 @@ void GuiFrontend::setUpgradeProgress(int percent, const GaugeColours& colours)
 void GuiFrontend::processEvents()
 {
     QApplication::processEvents();
+}
+
+void GuiFrontend::beep(int /*frequencyHz*/, int /*durationMs*/)
+{
+    QApplication::beep();
+}
+
+// A closed window waits for its deletion hidden; it counts as gone.
+QDialog* GuiFrontend::ParameterWindowOf(ParameterWindow which) const
+{
+    QDialog* window = which == ParameterWindow::Service ? static_cast<QDialog*>(para_.data()) : uziv_.data();
+    return window && window->isVisible() ? window : nullptr;
+}
+
+// The window is on screen while it reads the probe, so a close during the
+// read simply hides it; the window guards itself against being deleted.
+void GuiFrontend::openParameterWindow(ParameterWindow which)
+{
+    if (QDialog* open = ParameterWindowOf(which)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    if (!link_)
+        return;
+    if (which == ParameterWindow::Service) {
+        para_ = new ServiceParametersWindow(*link_);
+        para_->show();
+        para_->Load();
+    } else {
+        uziv_ = new MeasurementParametersWindow(*link_);
+        uziv_->show();
+        uziv_->Load();
+    }
+}
+
+void GuiFrontend::closeParameterWindow(ParameterWindow which)
+{
+    if (QDialog* open = ParameterWindowOf(which))
+        open->close();
+}
+
+void GuiFrontend::RunServiceParametersModal()
+{
+    if (!link_)
+        return;
+    closeParameterWindow(ParameterWindow::Service);
+    para_ = new ServiceParametersWindow(*link_);
+    // Modal from the start: nothing else can be clicked while W is read.
+    para_->setWindowModality(Qt::ApplicationModal);
+    para_->show();
+    para_->Load();
+    if (para_ && para_->isVisible())
+        dialogs_.RunModal(*para_);
 }
 
 }  // namespace kestrel

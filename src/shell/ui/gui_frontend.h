@@ -5,8 +5,11 @@
 #include "acquisition/ui/download_progress.h"
 #include "shell/frontend.h"
 
+#include <QPointer>
+
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace kestrel {
@@ -14,6 +17,9 @@ namespace kestrel {
 struct ApplicationState;
 class ConsoleWindow;
 class MainWindow;
+class MeasurementParametersWindow;
+class ProbeLink;
+class ServiceParametersWindow;
 class SplashHandle;
 class UserDialogs;
 
@@ -28,8 +34,12 @@ public:
     };
 
     GuiFrontend(ApplicationState& state, MainWindow& mainWindow, SplashHandle& splash, UserDialogs& dialogs);
+    // The parameter windows still open go with the program.
+    ~GuiFrontend() override;
 
     void SetConsoleWindow(ConsoleWindow* console) { console_ = console; }
+    // The link the parameter windows talk through; without it they stay shut.
+    void SetProbeLink(ProbeLink* link) { link_ = link; }
     void SetProgramHooks(ProgramHooks hooks) { hooks_ = std::move(hooks); }
 
     void appendConsole(const QString& text) override;
@@ -73,9 +83,22 @@ public:
     void setUpgradeProgress(int percent, const GaugeColours& colours) override;
 
     void processEvents() override;
+    // The desktop's bell: pitch and length are not the platform's to choose,
+    // and where there is no bell it stays silent.
+    void beep(int frequencyHz, int durationMs) override;
+
+    // The console's "w" and "u": the window opens without blocking; a second
+    // press brings the open one to the front.
+    void openParameterWindow(ParameterWindow which) override;
+    void closeParameterWindow(ParameterWindow which) override;
+    // The settings tab's service button: Para modally, in place of one the
+    // console may have opened. The caller holds the live cycle.
+    void RunServiceParametersModal();
 
 private:
     QWidget* DialogParent() const;
+    // The window while it is on screen, else null.
+    QDialog* ParameterWindowOf(ParameterWindow which) const;
 
     ApplicationState& state_;
     MainWindow& main_;
@@ -84,6 +107,9 @@ private:
     ConsoleWindow* console_ = nullptr;
     ProgramHooks hooks_;
     DownloadProgress progress_;
+    ProbeLink* link_ = nullptr;
+    QPointer<ServiceParametersWindow> para_;
+    QPointer<MeasurementParametersWindow> uziv_;
 };
 
 }  // namespace kestrel

@@ -1,0 +1,205 @@
+#include "config/ui/service_parameters_window.h"
+
+#include "config/ui/parameter_window_parts.h"
+#include "protocol/probe_link.h"
+#include "shell/application_state.h"
+#include "shell/frontend.h"
+#include "shell/string_table.h"
+#include "shell/ui/named_widgets.h"
+#include "shell/ui/twips.h"
+#include "shell/ui/user_dialogs.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QToolButton>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int16_t kCzech = 0;
+constexpr double kWidth = 5520;
+constexpr double kHeight = 3900;
+constexpr double kRowPitch = 375;
+constexpr double kRowHeight = 300;
+constexpr double kFieldX = 2040;
+constexpr double kButtonX = 3960;
+
+struct FieldDesign {
+    int maxLength;  // 0: unlimited
+    const char* czechToolTip;
+};
+
+constexpr std::array<FieldDesign, kServiceFieldCount> kFieldDesigns{{
+    {3, "První diskriminace 1 až 96"},
+    {3, "Druhá diskriminace d1 až 96"},
+    {3, "Třetí diskriminace d2 až 96"},
+    {5, "Kalibrační konstanta 1 až 10000"},
+    {5, "Kalibrační konstanta 1 až 10000"},
+    {0, "Limit pro ventilátor [Bq/m3]"},
+    {0, "Zisk zesilovače pro posun spektra 1 až 150"},
+    {0, "Zisk zesilovače pro posun spektra 1 až 150"},
+}};
+
+QString TableText(int n, int16_t language)
+{
+    return ShownText(LocalText(n, language)).trimmed();
+}
+
+QLabel* RowCaption(QWidget* frame, int row, const QString& text)
+{
+    auto* caption = Named<QLabel>(frame, Indexed("Label1", row), text);
+    PlaceTwips(caption, 120, 180 + row * kRowPitch, kFieldX - 180, kRowHeight);
+    return caption;
+}
+
+Qt::CheckState BoxState(HvSwitchState state)
+{
+    switch (state) {
+    case HvSwitchState::Checked: return Qt::Checked;
+    case HvSwitchState::Unchecked: return Qt::Unchecked;
+    case HvSwitchState::Grayed: break;
+    }
+    return Qt::PartiallyChecked;
+}
+
+HvSwitchState SwitchState(Qt::CheckState state)
+{
+    switch (state) {
+    case Qt::Checked: return HvSwitchState::Checked;
+    case Qt::Unchecked: return HvSwitchState::Unchecked;
+    case Qt::PartiallyChecked: break;
+    }
+    return HvSwitchState::Grayed;
+}
+
+}  // namespace
+
+ServiceParametersWindow::ServiceParametersWindow(ProbeLink& link, QWidget* parent) : QDialog(parent), link_(link)
+{
+    MakeParameterWindow(this, QStringLiteral("Para"), QStringLiteral("Parameters"), kWidth, kHeight,
+                        WindowLayer::Normal);
+    BuildRows();
+    BuildButtons();
+}
+
+void ServiceParametersWindow::BuildRows()
+{
+    const int16_t language = link_.state().LanguageIndex;
+    auto* frame = Named<QFrame>(this, QStringLiteral("Frame1"));
+    frame->setFrameShape(QFrame::Box);
+    PlaceTwips(frame, 120, 120, kButtonX - 240, kHeight - 240);
+    frame_ = frame;
+    for (int row = 0; row < kServiceFieldCount; ++row) {
+        const auto field = static_cast<ServiceField>(row);
+        RowCaption(frame, row, ServiceFieldCaption(field, language));
+        QLineEdit* edit = ParameterField(frame, ServiceFieldControl(field), kFieldDesigns[row].maxLength);
+        PlaceTwips(edit, kFieldX, 150 + row * kRowPitch, 1440, kRowHeight);
+        PaintFieldGrey(edit);
+        ApplyNumberKeyRules(edit);
+        if (language == kCzech)
+            edit->setToolTip(QString::fromUtf8(kFieldDesigns[row].czechToolTip));
+        fields_[row] = edit;
+    }
+    hvCaption_ = RowCaption(frame, kServiceFieldCount, TableText(61, language));
+    hv_ = Named<QCheckBox>(frame, QStringLiteral("Check2"));
+    PlaceTwips(hv_, kFieldX, 150 + kServiceFieldCount * kRowPitch, 600, kRowHeight);
+    // The box is the switch state itself, as the next w sends it.
+    connect(hv_, &QCheckBox::clicked, this, [this] {
+        hv_->setTristate(false);
+        TakeHvSwitch();
+    });
+}
+
+void ServiceParametersWindow::BuildButtons()
+{
+    const int16_t language = link_.state().LanguageIndex;
+    const Picture pictures[] = {Picture::ReadParameters, Picture::WriteParameters, Picture::Cancel};
+    const int captions[] = {18, 19, 17};
+    QToolButton* buttons[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = ParameterButton(this, i, pictures[i], TableText(captions[i], language),
+                                     TableText(1014 + i, language));
+        PlaceTwips(buttons[i], kButtonX, 240 + i * 720, 1440, 600);
+    }
+    write_ = buttons[1];
+    connect(buttons[0], &QToolButton::clicked, this, &ServiceParametersWindow::Read);
+    connect(buttons[1], &QToolButton::clicked, this, &ServiceParametersWindow::Write);
+    connect(buttons[2], &QToolButton::clicked, this, &QWidget::close);
+}
+
+// Each step works on a copy: the window can be closed while the probe
+// answers, and then nothing of it may be touched.
+void ServiceParametersWindow::Load()
+{
+    const QPointer<ServiceParametersWindow> alive(this);
+    ServiceParametersView view = TakeView();
+    LoadServiceParameters(link_, view);
+    if (alive)
+        ShowView(view);
+}
+
+void ServiceParametersWindow::Read()
+{
+    const QPointer<ServiceParametersWindow> alive(this);
+    ServiceParametersView view = TakeView();
+    ReadServiceParameters(link_, view);
+    if (alive)
+        ShowView(view);
+}
+
+void ServiceParametersWindow::Write()
+{
+    const QPointer<ServiceParametersWindow> alive(this);
+    ServiceParametersView view = TakeView();
+    const ParameterWriteOutcome outcome = WriteServiceParameters(link_, view);
+    if (!alive)
+        return;
+    // A login that ended elsewhere (a download, a lost probe) leaves the
+    // window open: it turns read-only instead of ignoring the click.
+    if (outcome.result == ParameterWriteResult::NotAllowed) {
+        view.editEnabled = false;
+        ShowView(view);
+        link_.frontend().showMessage(outcome.problem, MessageIcon::Information);
+        return;
+    }
+    ShowView(view);
+}
+
+ServiceParametersView ServiceParametersWindow::TakeView() const
+{
+    ServiceParametersView view;
+    for (int i = 0; i < kServiceFieldCount; ++i)
+        view.fields[i] = fields_[i]->text();
+    view.editEnabled = frame_->isEnabledTo(this);
+    view.hvEnabled = hv_->isEnabledTo(frame_);
+    return view;
+}
+
+void ServiceParametersWindow::ShowView(const ServiceParametersView& view)
+{
+    for (int i = 0; i < kServiceFieldCount; ++i)
+        fields_[i]->setText(view.fields[i]);
+    frame_->setEnabled(view.editEnabled);
+    write_->setEnabled(view.editEnabled);
+    hv_->setEnabled(view.hvEnabled);
+    hvCaption_->setEnabled(view.hvEnabled);
+    ShowHvSwitch();
+}
+
+void ServiceParametersWindow::ShowHvSwitch()
+{
+    const Qt::CheckState state = BoxState(link_.state().HvSwitch);
+    hv_->setTristate(state == Qt::PartiallyChecked);
+    hv_->setCheckState(state);
+}
+
+void ServiceParametersWindow::TakeHvSwitch()
+{
+    link_.state().HvSwitch = SwitchState(hv_->checkState());
+}
+
+}  // namespace kestrel
