@@ -7,6 +7,8 @@
 #include "upgrade/firmware_upgrade.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -144,6 +146,42 @@ TEST_F(Upgrade, AFullUpgradeWritesTheImageIntoTheProbe)
     EXPECT_EQ(frontend.panel, (QList<bool>{true, false}));
     EXPECT_EQ(frontend.mainWindowEnabled, (QList<bool>{false, true}));
     EXPECT_FALSE(state.LinkBusy);
+}
+
+// What a firmware build hands over: objcopy's HEX of a binary linked high in
+// the address space, so the file carries extended linear address records.
+// The probe takes the data by the records' own 16-bit addresses.
+TEST_F(Upgrade, AToolchainFileWithExtendedAddressesLandsByItsLowAddresses)
+{
+    const QString objcopy = QStandardPaths::findExecutable(QStringLiteral("objcopy"));
+    if (objcopy.isEmpty())
+        GTEST_SKIP() << "objcopy (binutils) is not installed";
+    const QByteArray firmware = Pattern(0, 28000);
+    const QString binPath = dir.filePath(QStringLiteral("firmware.bin"));
+    const QString hexPath = dir.filePath(QStringLiteral("firmware.hex"));
+    {
+        QFile bin(binPath);
+        ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
+        bin.write(firmware);
+    }
+    QProcess tool;
+    tool.start(objcopy, {QStringLiteral("-I"), QStringLiteral("binary"), QStringLiteral("-O"), QStringLiteral("ihex"),
+                         QStringLiteral("--change-addresses"), QStringLiteral("0x08000000"), binPath, hexPath});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    QFile hex(hexPath);
+    ASSERT_TRUE(hex.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(hex.readAll().contains(":020000040800F2")) << "no extended linear address record";
+
+    Connect();
+    frontend.answers.enqueue(true);
+    const UpgradeOutcome outcome = UpgradeFirmwareFromFile(link, hexPath);
+    ASSERT_EQ(outcome.result, UpgradeResult::Completed) << outcome.problem.toStdString();
+    QFile written(flashOut);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QByteArray expected(kFirmwareImageSize, char(0xFF));
+    expected.replace(0, firmware.size(), firmware);
+    EXPECT_EQ(written.readAll(), expected);
 }
 
 TEST_F(Upgrade, ABadFileIsRefusedBeforeAnythingIsSent)
