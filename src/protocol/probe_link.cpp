@@ -4,10 +4,9 @@
 #include "link/rs_comm.h"
 #include "protocol/command_table.h"
 #include "protocol/framing.h"
-#include "protocol/reply_parsers.h"
+#include "protocol/reply_intake.h"
 #include "shell/application_state.h"
 #include "shell/frontend.h"
-#include "shell/string_table.h"
 
 #include <QElapsedTimer>
 
@@ -16,14 +15,8 @@ namespace kestrel {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QByteArray kTimeoutText("ERR-timeout");
-const QByteArray kReadFailText("ERR-read from COM");
-const QByteArray kNoAnswer("Error - NO answer");
-const QByteArray kBadCommand("ERR-Bad command");
 const QByteArray kCrcError("Error CRC");
 const QByteArray kOpenOrWriteFailed("ERR2");
-
-QString Latin1(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
 
 }  // namespace
 
@@ -85,12 +78,11 @@ void ProbeLink::ProbeCommand(const QString& code)
         return;
     bool fault = false;
     const QByteArray reply = readReply(fault);
-    if (!acceptReply(code, reply, fault))
-        return;
-    if (!checkReply(code))
-        return;
-    ParseReply(code, s, frontend_);
-    comm_.LetEventsRun();
+    const ReplyOutcome outcome = TakeReply(code, reply, fault, s, frontend_);
+    if (outcome == ReplyOutcome::CheckFailed)
+        afterFailedCheck(code);
+    if (outcome == ReplyOutcome::Accepted)
+        comm_.LetEventsRun();
 }
 
 void ProbeLink::announce(const QString& actionText)
@@ -179,7 +171,7 @@ QByteArray ProbeLink::readReply(bool& fault)
             dropLines();
             comm_.CommClose(s.ComPort);
             s.OpenComPort = 0;
-            return kReadFailText;
+            return kReplyReadFailureText;
         }
         buffer.append(chunk);
         if (buffer.size() >= s.ExpectedReplyLength)
@@ -187,82 +179,20 @@ QByteArray ProbeLink::readReply(bool& fault)
         const qint64 elapsed = clock.elapsed();
         if (elapsed >= timeoutMs) {
             fault = true;
-            return buffer + kTimeoutText;
+            return buffer + kReplyTimeoutText;
         }
         comm_.WaitForData(s.ComPort, static_cast<int>(timeoutMs - elapsed));
     }
 }
 
-void ProbeLink::fillReplyBytes(const QByteArray& reply)
-{
-    QVector<int32_t>& bytes = state_.ReplyBytes;
-    std::fill(bytes.begin(), bytes.end(), 0);
-    const qsizetype count = std::min<qsizetype>(reply.size(), bytes.size() - 1);
-    for (qsizetype i = 0; i < count; ++i)
-        bytes[i + 1] = static_cast<uint8_t>(reply[i]);
-}
-
-bool ProbeLink::acceptReply(const QString& code, QByteArray reply, bool fault)
+void ProbeLink::afterFailedCheck(const QString& code)
 {
     ApplicationState& s = state_;
-    s.ReplyFault = fault ? 1 : 0;
-    s.ReplyText = reply;
-    const qsizetype n = reply.size();
-    const qsizetype e = s.ExpectedReplyLength;
-    if (n > e) {
-        const qsizetype at = reply.indexOf('@', 1);
-        if (at < 1)
-            return false;  // ends silently
-        reply = reply.mid(reply.indexOf('@'));
-        if (s.BaudRate == 19200)
-            reply = CobsDecode(reply);
-        s.ReplyText = reply;
-        fillReplyBytes(reply);
-        return true;
-    }
-    if (n < e) {
-        frontend_.appendConsole(Latin1(reply) + kCrLf + kCrLf);
-        s.ReplyText = kNoAnswer;
-        frontend_.setMainStatus(Latin1(kNoAnswer));
-        return false;
-    }
-    if (s.BaudRate == 19200)
-        reply = CobsDecode(reply);
-    s.ReplyText = reply;
-    fillReplyBytes(reply);
-    if (s.ReplyFault == 1) {
-        s.ReplyText = kBadCommand;
-        frontend_.appendConsole(kCrLf + kCrLf + Latin1(kBadCommand) + kCrLf);
-        frontend_.setMainStatus(Latin1(kBadCommand));
-        const bool blockRead = (code == QLatin1String("Z") || code == QLatin1String("S")) && s.BlockNumber >= 1;
-        if (blockRead) {
-            s.SdCardReadable = 0;
-            frontend_.showMessage(LocalText(78, s.LanguageIndex), MessageIcon::Critical);
-        }
-        return false;
-    }
-    return true;
-}
-
-bool ProbeLink::checkReply(const QString& code)
-{
-    ApplicationState& s = state_;
-    if (!ReplyCheckPasses(s.ReplyText, s.BaudRate)) {
+    if (s.BaudRate == 115200 && code != QLatin1String("P")) {
+        RedetectProbe(*this);
+        s.CommandOk = 0;
         s.ReplyText = kCrcError;
-        frontend_.appendConsole(kCrLf + Latin1(kCrcError));
-        frontend_.setMainStatus(frontend_.mainStatus() + QStringLiteral(" > ") + Latin1(kCrcError));
-        if (s.BaudRate == 115200 && code != QLatin1String("P")) {
-            RedetectProbe(*this);
-            s.CommandOk = 0;
-            s.ReplyText = kCrcError;
-        }
-        return false;
     }
-    frontend_.appendConsole(kCrLf + QStringLiteral("CRC Ok!"));
-    if (code != QLatin1String("Z") && code != QLatin1String("S"))
-        frontend_.setMainStatus(frontend_.mainStatus() + QStringLiteral(" > CRC Ok!"));
-    s.CommandOk = 1;
-    return true;
 }
 
 }  // namespace kestrel

@@ -46,9 +46,8 @@ private:
     bool ensurePortOpen();
     bool writeFrame();
     QByteArray readReply(bool& fault);
-    bool acceptReply(const QString& code, QByteArray reply, bool fault);
-    void fillReplyBytes(const QByteArray& reply);
-    bool checkReply(const QString& code);
+    // A new probe search at 115200, as the transaction's own after a failed check.
+    void afterFailedCheck(const QString& code);
     void dropLines();
     QString portLabel() const;
 

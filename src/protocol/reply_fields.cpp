@@ -83,18 +83,20 @@ qint64 BigEndian(const QByteArray& bytes)
 
 FieldValue Decode(const QByteArray& bytes, Kind kind)
 {
+    // Text and byte fields are wider than any number: never read them as one.
+    if (kind == Kind::Text || kind == Kind::Bytes)
+        return {0, bytes};
     const qint64 number = BigEndian(bytes);
     switch (kind) {
     case Kind::Int8:
         return {number > 127 ? number - 256 : number, {}};
     case Kind::Uint32:
         return {std::min(number, kReplyLongMax), {}};
-    case Kind::Text:
-    case Kind::Bytes:
-        return {0, bytes};
     case Kind::Uint8:
     case Kind::Uint16:
     case Kind::Time32:
+    case Kind::Text:
+    case Kind::Bytes:
         break;
     }
     return {number, {}};
