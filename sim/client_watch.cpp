@@ -23,6 +23,7 @@ void ClientWatch::stop()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    openClients_ = 0;  // a terminal watched again starts with nobody on it
 }
 
 void ClientWatch::refresh()

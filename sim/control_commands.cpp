@@ -44,7 +44,7 @@ QString RunControlCommand(const QString& line, ControlTargets targets)
     }
     if (command == QLatin1String("state") && words.size() == 1)
         return DescribeState(targets.model);
-    return QStringLiteral("error unknown command \"%1\"; commands: fault, clear, state, vanish").arg(line);
+    return QStringLiteral("error unknown command \"%1\"; commands: fault, clear, state, vanish, unplug, plug, counts").arg(line);
 }
 
 }  // namespace kestrel::sim

@@ -6,6 +6,10 @@
 //   clear                        drops the faults still pending
 //   state                        "ok records=N spectra=N mode=normal|bootloader baud=N"
 //   vanish                       the terminal disappears, then "ok" and "vanished", then exit 0
+//   unplug                       the terminal disappears, the probe stays: "ok" once it is gone
+//                                (with --vanish-every it comes back after the down time)
+//   plug                         the terminal comes back (at the link's path): "ok PATH"
+//   counts                       "ok answered=N noreply=N ... vanished=N returned=N present=0|1"
 
 #include "faults.h"
 #include "probe_model.h"
@@ -19,7 +23,8 @@ struct ControlTargets {
     const ProbeModel& model;
 };
 
-// fault KIND [CODE|*] [COUNT] | clear | state. (vanish is the simulator's own.)
+// fault KIND [CODE|*] [COUNT] | clear | state. (vanish, unplug, plug and
+// counts are the simulator's own.)
 QString RunControlCommand(const QString& line, ControlTargets targets);
 
 }  // namespace kestrel::sim

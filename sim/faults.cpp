@@ -2,6 +2,8 @@
 
 #include "protocol/framing.h"
 
+#include <QHash>
+
 #include <array>
 #include <utility>
 
@@ -10,6 +12,19 @@ namespace kestrel::sim {
 namespace {
 
 constexpr int kSplitGapMs = 40;  // well inside the program's 900 ms timeout
+// Random faults draw from their own stream, so asking for them leaves the
+// measured data of a seed unchanged.
+constexpr uint32_t kRandomFaultStream = 0x5A17F00Du;
+
+// The short names a long run's fault mix is usually written with.
+const QHash<QString, QString>& RateAliases()
+{
+    static const QHash<QString, QString> aliases{
+        {QStringLiteral("drop"), QStringLiteral("noreply")},
+        {QStringLiteral("crc"), QStringLiteral("badcheck")},
+    };
+    return aliases;
+}
 
 const std::array<std::pair<const char*, FaultKind>, 9>& KindNames()
 {
@@ -93,7 +108,60 @@ FaultKind FaultPlan::take(const RequestFacts& request)
         }
     }
     rules_.removeIf([&](const Rule& rule) { return Expired(rule, request); });
-    return chosen;
+    return chosen == FaultKind::None ? random_.draw(request) : chosen;
+}
+
+RandomFaults::RandomFaults(const QList<Rate>& rates, uint32_t seed)
+    : rates_(rates), generator_(seed ^ kRandomFaultStream)
+{
+}
+
+FaultKind RandomFaults::draw(const RequestFacts& request)
+{
+    if (rates_.isEmpty())
+        return FaultKind::None;
+    double roll = std::uniform_real_distribution<double>(0.0, 100.0)(generator_);
+    for (const Rate& rate : rates_) {
+        if (roll < rate.percent)
+            return rate.kind == FaultKind::SdFail && !request.sdBlockRead ? FaultKind::None : rate.kind;
+        roll -= rate.percent;
+    }
+    return FaultKind::None;
+}
+
+std::optional<QList<RandomFaults::Rate>> ParseFaultRates(const QString& text, QString* error)
+{
+    QList<RandomFaults::Rate> rates;
+    double total = 0;
+    for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = item.section(QLatin1Char('='), 0, 0).trimmed();
+        bool ok = false;
+        const double percent = item.section(QLatin1Char('='), 1).toDouble(&ok);
+        const std::optional<FaultKind> kind = ParseFaultKind(RateAliases().value(name, name));
+        if (!kind || *kind == FaultKind::Vanish || !ok || percent < 0 || percent > 100) {
+            *error = QStringLiteral("\"%1\" is not KIND=PERCENT with a kind other than vanish").arg(item);
+            return std::nullopt;
+        }
+        rates.append({*kind, percent});
+        total += percent;
+    }
+    if (total > 100) {
+        *error = QStringLiteral("the percentages add up to more than 100");
+        return std::nullopt;
+    }
+    return rates;
+}
+
+QString FaultCounts::describe(bool present) const
+{
+    QStringList parts{QStringLiteral("answered=%1").arg(answered)};
+    for (const auto& [name, kind] : KindNames()) {
+        if (kind != FaultKind::Vanish)
+            parts << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(byKind[static_cast<size_t>(kind)]);
+    }
+    parts << QStringLiteral("vanished=%1").arg(vanished) << QStringLiteral("returned=%1").arg(returned)
+          << QStringLiteral("present=%1").arg(present ? 1 : 0);
+    return parts.join(QLatin1Char(' '));
 }
 
 QByteArray ProtectReply(const QByteArray& frame, int baudRate, bool spoilCheck)

@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
+#include <random>
 
 namespace kestrel::sim {
 
@@ -23,6 +25,7 @@ enum class FaultKind {
     Vanish,    // the terminal disappears and the probe exits
     BadCmd,    // all but the last 11 bytes: the program's timeout text fills the length
 };
+constexpr size_t kFaultKindCount = static_cast<size_t>(FaultKind::BadCmd) + 1;
 
 std::optional<FaultKind> ParseFaultKind(const QString& name);
 QStringList FaultKindNames();
@@ -34,14 +37,51 @@ struct RequestFacts {
     bool sdBlockRead = false;
 };
 
+// Faults at random: each answered request that no scheduled fault hits draws
+// one kind with the given percentages, from a generator seeded by the probe's
+// seed, so a run with the same seed commits the same faults at the same
+// requests.
+class RandomFaults {
+public:
+    struct Rate {
+        FaultKind kind = FaultKind::None;
+        double percent = 0;
+    };
+    RandomFaults() = default;
+    RandomFaults(const QList<Rate>& rates, uint32_t seed);
+    FaultKind draw(const RequestFacts& request);
+
+private:
+    QList<Rate> rates_;
+    std::mt19937 generator_;
+};
+
+// "drop=5,crc=2,stray=1,split=2": percentages by fault kind (drop and crc
+// stand for noreply and badcheck). Nothing, with *error set, on a bad list.
+std::optional<QList<RandomFaults::Rate>> ParseFaultRates(const QString& text, QString* error);
+
+// What the probe committed, for whoever watches a long run.
+struct FaultCounts {
+    int answered = 0;
+    std::array<int, kFaultKindCount> byKind{};  // indexed by FaultKind
+    int vanished = 0;  // the terminal went away
+    int returned = 0;  // and came back
+    void count(FaultKind kind) { ++byKind[static_cast<size_t>(kind)]; }
+    // "answered=N noreply=N ... vanished=N returned=N present=0|1", every kind named.
+    QString describe(bool present) const;
+};
+
 class FaultPlan {
 public:
     // The request with this number (sdfail: the first block read from it on).
     void scheduleAt(FaultKind kind, int requestNumber);
     // The next `count` requests with this code ("*": any).
     void scheduleFor(FaultKind kind, const QString& code, int count);
+    // Drops the scheduled faults; the random ones stay.
     void clear() { rules_.clear(); }
-    // The fault for this request, if any; a matched rule is used up.
+    void setRandom(const RandomFaults& random) { random_ = random; }
+    // The fault for this request, if any; a matched rule is used up. A
+    // scheduled fault comes before a random one.
     FaultKind take(const RequestFacts& request);
 
 private:
@@ -54,6 +94,7 @@ private:
     static bool Matches(const Rule& rule, const RequestFacts& request);
     static bool Expired(const Rule& rule, const RequestFacts& request);
     QList<Rule> rules_;
+    RandomFaults random_;
 };
 
 // The reply bytes as they go on the wire, with the check byte spoiled on request.

@@ -1,6 +1,7 @@
 // kestrel-probe-sim: a simulated radon probe on a pseudo-terminal.
 
 #include "probe_simulator.h"
+#include "quit_signals.h"
 #include "sim_options.h"
 
 #include <QCoreApplication>
@@ -13,11 +14,15 @@ int main(int argc, char** argv)
     const std::optional<kestrel::sim::SimOptions> options = kestrel::sim::ParseSimOptions(app.arguments());
     if (!options)
         return 2;
+    kestrel::sim::QuitSignals quitSignals;  // SIGINT and SIGTERM end the run as closing stdin does
     kestrel::sim::ProbeSimulator simulator(*options);
     QString error;
     if (!simulator.start(&error)) {
         std::fprintf(stderr, "kestrel-probe-sim: %s\n", qPrintable(error));
+        simulator.finish();
         return 1;
     }
-    return app.exec();
+    const int status = app.exec();
+    simulator.finish();
+    return status;
 }

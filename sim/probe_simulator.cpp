@@ -3,6 +3,7 @@
 #include "control_commands.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 
 namespace kestrel::sim {
 
@@ -16,14 +17,19 @@ ProbeSimulator::ProbeSimulator(const SimOptions& options, QObject* parent)
       model_(options),
       handler_(model_),
       reader_(model_.rules().baudRate, model_.rules().twoByteT),
-      output_([this](const QByteArray& bytes) { port_.write(bytes); })
+      link_(options.link, options.vanishEverySeconds > 0),
+      output_([this](const QByteArray& bytes) { port_.write(bytes); }),
+      report_(options.statusFile)
 {
     for (const NumberedFault& fault : options.faults)
         faults_.scheduleAt(fault.kind, fault.requestNumber);
+    faults_.setRandom(RandomFaults(options.randomFaults, options.seed));
     output_.setPaceBaudRate(options.pace ? model_.rules().baudRate : 0);
     requestGap_.setSingleShot(true);
     requestGap_.setInterval(kRequestGapMs);
+    presence_.setSingleShot(true);
     connect(&requestGap_, &QTimer::timeout, this, [this] { reader_.reset(); });
+    connect(&presence_, &QTimer::timeout, this, &ProbeSimulator::togglePresence);
     connect(&port_, &PtyPort::bytesReceived, this, &ProbeSimulator::receive);
     connect(&port_, &PtyPort::clientClosed, this, &ProbeSimulator::forgetSession);
     connect(&control_, &ControlChannel::lineReceived, this, &ProbeSimulator::runControl);
@@ -32,12 +38,25 @@ ProbeSimulator::ProbeSimulator(const SimOptions& options, QObject* parent)
 
 bool ProbeSimulator::start(QString* error)
 {
-    if (!port_.open(error))
+    if (options_.vanishEverySeconds > 0 && !link_.active()) {
+        *error = QStringLiteral("no folder for the link to the terminal");
         return false;
-    ControlChannel::Say(port_.devicePath());
+    }
+    if (!plug(error))
+        return false;
+    ControlChannel::Say(link_.active() ? link_.path() : port_.devicePath());
     if (options_.readControl)
         control_.start();
     return true;
+}
+
+void ProbeSimulator::finish()
+{
+    presence_.stop();
+    link_.remove();
+    report_.writeNow();
+    if (!options_.randomFaults.isEmpty() || options_.vanishEverySeconds > 0)
+        std::fprintf(stderr, "kestrel-probe-sim: %s\n", qPrintable(report_.line()));
 }
 
 void ProbeSimulator::receive(const QByteArray& bytes, int lineSpeed)
@@ -62,6 +81,7 @@ bool ProbeSimulator::handle(const Request& request)
     if (!handler_.accepts(request))
         return true;
     const FaultKind fault = faults_.take({++answered_, request.code(), handler_.isSdBlockRead(request)});
+    report_.answered(fault);
     switch (fault) {
     case FaultKind::Vanish:
         vanish();
@@ -96,6 +116,12 @@ void ProbeSimulator::runControl(const QString& line)
 {
     if (line == QLatin1String("vanish"))
         vanish(QStringLiteral("ok"));
+    else if (line == QLatin1String("unplug"))
+        ControlChannel::Say(unplugCommand());
+    else if (line == QLatin1String("plug"))
+        ControlChannel::Say(plugCommand());
+    else if (line == QLatin1String("counts"))
+        ControlChannel::Say(QStringLiteral("ok ") + report_.line());
     else
         ControlChannel::Say(RunControlCommand(line, {faults_, model_}));
 }
@@ -107,13 +133,74 @@ void ProbeSimulator::vanish(const QString& acknowledgement)
     if (vanished_)
         return;
     vanished_ = true;
-    output_.clear();
-    port_.close();
+    if (report_.present())
+        unplug();
+    presence_.stop();
     control_.stop();
     if (!acknowledgement.isEmpty())
         ControlChannel::Say(acknowledgement);
     ControlChannel::Say(QStringLiteral("vanished"));
     QCoreApplication::exit(0);
+}
+
+// The terminal (re)appears; with a link, at the link's path. Counts as a
+// return except the first time.
+bool ProbeSimulator::plug(QString* error)
+{
+    if (!port_.open(error))
+        return false;
+    if (link_.active() && !link_.pointTo(port_.devicePath(), error)) {
+        port_.close();
+        return false;
+    }
+    if (!report_.present())
+        report_.returned();
+    if (options_.vanishEverySeconds > 0)
+        presence_.start(options_.vanishEverySeconds * 1000);
+    return true;
+}
+
+// The link goes first: whoever looks for the port by its path finds nothing
+// from the moment the terminal starts to go.
+void ProbeSimulator::unplug()
+{
+    forgetSession();
+    link_.remove();
+    port_.close();
+    report_.vanished();
+    if (options_.vanishEverySeconds > 0)
+        presence_.start(options_.vanishDownSeconds * 1000);
+}
+
+void ProbeSimulator::togglePresence()
+{
+    if (report_.present()) {
+        unplug();
+        return;
+    }
+    QString error;
+    if (!plug(&error)) {
+        std::fprintf(stderr, "kestrel-probe-sim: the terminal could not come back: %s\n", qPrintable(error));
+        presence_.start(options_.vanishDownSeconds * 1000);  // tried again after another down time
+    }
+}
+
+QString ProbeSimulator::unplugCommand()
+{
+    if (!report_.present())
+        return QStringLiteral("error the terminal is already gone");
+    unplug();
+    return QStringLiteral("ok");
+}
+
+QString ProbeSimulator::plugCommand()
+{
+    if (report_.present())
+        return QStringLiteral("error the terminal is there");
+    QString error;
+    if (!plug(&error))
+        return QStringLiteral("error ") + error;
+    return QStringLiteral("ok ") + (link_.active() ? link_.path() : port_.devicePath());
 }
 
 // What the program left unread went with its port; a new session starts clean.

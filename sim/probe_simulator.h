@@ -1,16 +1,20 @@
 #pragma once
 // The simulated probe: listens on its terminal, answers the requests that
 // arrive at its own speed, commits the faults it was told to, and takes
-// control commands on standard input.
+// control commands on standard input. It may go away and come back: the
+// terminal disappears as an unplugged probe's port does, and a new one
+// appears at the same link path.
 
 #include "command_handler.h"
 #include "control_channel.h"
+#include "fault_report.h"
 #include "faults.h"
 #include "output_queue.h"
 #include "probe_model.h"
 #include "pty_port.h"
 #include "request_reader.h"
 #include "sim_options.h"
+#include "terminal_link.h"
 
 #include <QObject>
 #include <QTimer>
@@ -22,8 +26,11 @@ class ProbeSimulator : public QObject {
 public:
     explicit ProbeSimulator(const SimOptions& options, QObject* parent = nullptr);
 
-    // Opens the terminal and prints its path as the first line of output.
+    // Opens the terminal and prints its path (or the link's) as the first line of output.
     bool start(QString* error);
+    // The end of the run: the counts go to the status file and, for a run
+    // with random faults or disappearances, to standard error; the link goes.
+    void finish();
 
 private:
     void receive(const QByteArray& bytes, int lineSpeed);
@@ -33,6 +40,11 @@ private:
     int RequestWireBytes(const Request& request) const;
     void runControl(const QString& line);
     void vanish(const QString& acknowledgement = QString());
+    bool plug(QString* error);
+    void unplug();
+    void togglePresence();
+    QString plugCommand();
+    QString unplugCommand();
     void forgetSession();
 
     SimOptions options_;
@@ -41,9 +53,12 @@ private:
     RequestReader reader_;
     FaultPlan faults_;
     PtyPort port_;
+    TerminalLink link_;
     OutputQueue output_;
     ControlChannel control_;
+    FaultReport report_;
     QTimer requestGap_;  // a request stalled this long is abandoned, as a probe would
+    QTimer presence_;    // --vanish-every: when the terminal goes or comes back
     int answered_ = 0;
     bool vanished_ = false;
 };

@@ -30,6 +30,20 @@ void DeclareOptions(QCommandLineParser& parser)
         {QStringLiteral("fault"), QStringLiteral("Apply fault KIND to the N-th answered request (repeatable). Kinds: %1.")
                                       .arg(FaultKindNames().join(QStringLiteral(", "))),
          QStringLiteral("KIND:N")},
+        {QStringLiteral("random-faults"),
+         QStringLiteral("Commit faults at random, in percent of the answered requests, e.g. drop=5,crc=2,stray=1,split=2 "
+                        "(drop: noreply, crc: badcheck; any kind but vanish). Seeded by --seed."),
+         QStringLiteral("KIND=PERCENT,...")},
+        {QStringLiteral("vanish-every"),
+         QStringLiteral("The terminal disappears after SECONDS and comes back after DOWN seconds (default 5), "
+                        "again and again, at the path of --link (a private link when none is given)."),
+         QStringLiteral("SECONDS[:DOWN]")},
+        {QStringLiteral("link"), QStringLiteral("Keep a symbolic link PATH to the terminal and print PATH instead of the "
+                                                "terminal's own path."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("status-file"), QStringLiteral("Keep the counts of answered requests, faults committed and "
+                                                       "disappearances in FILE (one line, rewritten as they change)."),
+         QStringLiteral("FILE")},
         {QStringLiteral("ignore-stdin"), QStringLiteral("Read no control commands; run until killed.")},
     });
 }
@@ -75,6 +89,34 @@ bool ReadFaults(const QCommandLineParser& parser, QList<NumberedFault>* out)
     return true;
 }
 
+bool ReadRandomFaults(const QCommandLineParser& parser, QList<RandomFaults::Rate>* out)
+{
+    if (!parser.isSet(QStringLiteral("random-faults")))
+        return true;
+    QString error;
+    const std::optional<QList<RandomFaults::Rate>> rates = ParseFaultRates(parser.value(QStringLiteral("random-faults")), &error);
+    if (!rates)
+        return Fail(QStringLiteral("--random-faults: %1").arg(error));
+    *out = *rates;
+    return true;
+}
+
+bool ReadVanishEvery(const QCommandLineParser& parser, SimOptions* options)
+{
+    if (!parser.isSet(QStringLiteral("vanish-every")))
+        return true;
+    const QStringList parts = parser.value(QStringLiteral("vanish-every")).split(QLatin1Char(':'));
+    bool everyOk = false;
+    bool downOk = parts.size() == 1;
+    const int every = parts.value(0).toInt(&everyOk);
+    const int down = parts.size() == 2 ? parts[1].toInt(&downOk) : options->vanishDownSeconds;
+    if (parts.size() > 2 || !everyOk || !downOk || every < 1 || down < 1)
+        return Fail(QStringLiteral("--vanish-every takes SECONDS[:DOWN_SECONDS], each from 1"));
+    options->vanishEverySeconds = every;
+    options->vanishDownSeconds = down;
+    return true;
+}
+
 bool ReadPreset(const QCommandLineParser& parser, SimOptions* options)
 {
     const std::optional<Preset> preset = FindPreset(parser.value(QStringLiteral("preset")));
@@ -108,12 +150,16 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments)
         && ReadCount(parser, QStringLiteral("records"), &options.records)
         && ReadCount(parser, QStringLiteral("spectra"), &options.spectra)
         && ReadSeed(parser, &options.seed)
-        && ReadFaults(parser, &options.faults);
+        && ReadFaults(parser, &options.faults)
+        && ReadRandomFaults(parser, &options.randomFaults)
+        && ReadVanishEvery(parser, &options);
     if (!valid)
         return std::nullopt;
     options.flashOut = parser.value(QStringLiteral("flash-out"));
     options.pace = parser.isSet(QStringLiteral("pace"));
     options.readControl = !parser.isSet(QStringLiteral("ignore-stdin"));
+    options.link = parser.value(QStringLiteral("link"));
+    options.statusFile = parser.value(QStringLiteral("status-file"));
     return options;
 }
 

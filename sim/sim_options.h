@@ -25,6 +25,15 @@ struct SimOptions {
     bool pace = false;
     bool readControl = true;  // false: stdin is not a control channel
     QList<NumberedFault> faults;
+    QList<RandomFaults::Rate> randomFaults;
+    // The terminal goes away after this many seconds of being there and comes
+    // back after the down time; 0: it stays.
+    int vanishEverySeconds = 0;
+    int vanishDownSeconds = 5;
+    // A symbolic link that always names the current terminal, so the probe
+    // comes back at the same path; empty: the terminal's own path.
+    QString link;
+    QString statusFile;  // the fault counts, kept up to date
 };
 
 // Parses the arguments; on a usage error prints it to stderr and returns nothing.

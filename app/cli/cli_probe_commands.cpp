@@ -1,36 +1,18 @@
 // detect, live, command and the headless main job.
-#include "acquisition/live_reading.h"
 #include "cli_context.h"
+#include "cli_live.h"
 #include "link/port_detection.h"
 #include "protocol/command_table.h"
 #include "protocol/models.h"
 #include "shell/text_helpers.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
-#include <csignal>
 
 namespace kestrel::cli {
 
 namespace {
-
-constexpr int kLiveIntervalMs = 1500;
-volatile std::sig_atomic_t gInterrupted = 0;
-
-void OnInterrupt(int)
-{
-    gInterrupted = 1;
-}
-
-void WaitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 QString PortPath(const CliContext& ctx)
 {
@@ -66,23 +48,6 @@ void PrintIdentity(const CliContext& ctx, bool json)
     }
     for (const char* key : {"port", "baud", "code", "firmware", "serial"})
         PrintLine(QStringLiteral("%1: %2").arg(QLatin1String(key), o.value(QLatin1String(key)).toVariant().toString()));
-}
-
-int RunLiveReadings(CliContext& ctx, int count, bool json)
-{
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    for (int i = 0; (count <= 0 || i < count) && !gInterrupted; ++i) {
-        if (i > 0)
-            WaitMs(kLiveIntervalMs);
-        if (gInterrupted)
-            break;
-        if (!ReadLiveValues(ctx.link))
-            return Fail(QStringLiteral("the probe did not answer: ") + QString::fromLatin1(ctx.state.ReplyText));
-        PrintLine(json ? QString::fromUtf8(QJsonDocument(LiveValuesJson(ctx.state)).toJson(QJsonDocument::Compact))
-                       : LiveValuesLine(ctx.state));
-    }
-    return kOk;
 }
 
 // Commands that change the probe are sent only after a yes.
@@ -140,7 +105,7 @@ int RunLive(CliContext& ctx, const QCommandLineParser& args)
     const int count = args.isSet(QStringLiteral("count")) ? args.value(QStringLiteral("count")).toInt() : 0;
     if (!ctx.FindProbe())
         return kFailed;
-    return RunLiveReadings(ctx, count, args.isSet(QStringLiteral("json")));
+    return RunLiveReadings(ctx, count, args.isSet(QStringLiteral("json")), args.isSet(QStringLiteral("stats")));
 }
 
 int RunCommand(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional)
@@ -188,7 +153,7 @@ int RunMainJob(CliContext& ctx, const QCommandLineParser& args)
         return Fail(QStringLiteral("the probe did not tell its serial number"));
     PrintIdentity(ctx, json);
     const int count = args.isSet(QStringLiteral("count")) ? args.value(QStringLiteral("count")).toInt() : 0;
-    return RunLiveReadings(ctx, count, json);
+    return RunLiveReadings(ctx, count, json, args.isSet(QStringLiteral("stats")));
 }
 
 }  // namespace kestrel::cli

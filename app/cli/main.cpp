@@ -16,8 +16,12 @@ const char* kUsageText =
     "Commands:\n"
     "  run                 find the probe (or start the simulated one) and show live values\n"
     "  detect [--json]     find the probe and print its port, speed and identity\n"
-    "  live [--count N] [--json]\n"
-    "                      read the live values every 1.5 s\n"
+    "  live [--count N] [--json] [--stats]\n"
+    "                      read the live values every 1.5 s; while the probe is away,\n"
+    "                      search for it every second as the desktop program does (and,\n"
+    "                      like it, discard the working copy of a probe away for three\n"
+    "                      searches); --stats: ticks, readings, losses and recoveries\n"
+    "                      on standard error at the end (also after SIGINT or SIGTERM)\n"
     "  command CODE [--number N] [--serial TEXT] [--yes]\n"
     "                      send one probe command as the service console does\n"
     "  download [--yes] [--records-only | --spectra-only]\n"
@@ -75,6 +79,7 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("verbose"), QStringLiteral("trace")},
         {QStringLiteral("json"), QStringLiteral("JSON output")},
         {QStringLiteral("count"), QStringLiteral("readings"), QStringLiteral("n")},
+        {QStringLiteral("stats"), QStringLiteral("live mode summary on standard error")},
         {QStringLiteral("number"), QStringLiteral("record, spectrum or block number"), QStringLiteral("n")},
         {QStringLiteral("serial"), QStringLiteral("new serial number"), QStringLiteral("text")},
         {QStringLiteral("yes"), QStringLiteral("answer yes to every question")},

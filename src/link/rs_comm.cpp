@@ -157,6 +157,7 @@ bool RS_Comm::applySettings(QSerialPort& serial, const QString& settings)
 
 int RS_Comm::CommOpen(int port, const QString& portName, const QString& settings)
 {
+    releaseClosedHandles();
     PortRecord* rec = record(port);
     if (!rec) {
         recordUnexpected(EINVAL, QStringLiteral("CommOpen"), QStringLiteral("Port number out of range."));
@@ -176,6 +177,10 @@ int RS_Comm::CommOpen(int port, const QString& portName, const QString& settings
     rec->handle = std::move(serial);
     rec->open = true;
     QSerialPort& opened = *rec->handle;
+    connect(&opened, &QSerialPort::errorOccurred, this, [this, &opened](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
+            closeFailedDevice(opened);
+    });
     // Replies are at most 516 bytes; anything beyond the 1024-byte buffer
     // stays queued in the driver until the next read.
     opened.setReadBufferSize(kBufferSize);
@@ -188,6 +193,16 @@ int RS_Comm::CommOpen(int port, const QString& portName, const QString& settings
     return 0;
 }
 
+// A device that went away (the probe unplugged) reports its failure again on
+// every turn of the event loop for as long as it stays open: the port would
+// spin. Its device is closed at once; the port stays open for the program,
+// whose next read or write reports the failure.
+void RS_Comm::closeFailedDevice(QSerialPort& serial)
+{
+    disconnect(&serial, &QSerialPort::errorOccurred, this, nullptr);
+    serial.close();
+}
+
 int RS_Comm::CommClose(int port)
 {
     PortRecord* rec = record(port);
@@ -195,11 +210,21 @@ int RS_Comm::CommClose(int port)
         return 0;
     if (!rec->open)
         return 0;
-    rec->handle->close();
-    // The handle is released later: a wait in progress may still hold it.
-    rec->handle.release()->deleteLater();
+    if (rec->handle->isOpen())
+        rec->handle->close();
     rec->open = false;
+    // Not a deferred delete: that waits for the event loop to come back to
+    // the level it was posted at, and a program without windows, whose only
+    // events are its timers and its ports, may leave it waiting for good.
+    closedHandles_.push_back(std::move(rec->handle));
+    releaseClosedHandles();
     return 0;
+}
+
+void RS_Comm::releaseClosedHandles()
+{
+    if (yieldDepth_ == 0)
+        closedHandles_.clear();
 }
 
 int RS_Comm::CommSetLine(int port, int line, int state)
@@ -212,9 +237,9 @@ int RS_Comm::CommSetLine(int port, int line, int state)
     QSerialPort& serial = *rec->handle;
     bool ok = false;
     switch (line) {
-    case Break: ok = serial.setBreakEnabled(state != 0); break;
-    case Dtr: ok = serial.setDataTerminalReady(state != 0); break;
-    case Rts: ok = serial.setRequestToSend(state != 0); break;
+    case Break: ok = serial.isOpen() && serial.setBreakEnabled(state != 0); break;
+    case Dtr: ok = serial.isOpen() && serial.setDataTerminalReady(state != 0); break;
+    case Rts: ok = serial.isOpen() && serial.setRequestToSend(state != 0); break;
     default:
         recordUnexpected(EINVAL, QStringLiteral("CommSetLine"), CommSystemMessage(EINVAL));
         return EINVAL;
@@ -235,7 +260,7 @@ int RS_Comm::CommWrite(int port, const QByteArray& data)
         return 0;
     }
     QSerialPort& serial = *rec->handle;
-    const qint64 accepted = serial.write(data);
+    const qint64 accepted = serial.isOpen() ? serial.write(data) : -1;  // closed: its device failed
     bool ok = accepted == data.size();
     while (ok && serial.bytesToWrite() > 0)
         ok = serial.waitForBytesWritten(kWriteTimeoutMs);
@@ -296,7 +321,7 @@ void RS_Comm::WaitForData(int port, int timeoutMs)
     if (!rec || !rec->open || timeoutMs <= 0)
         return;
     QSerialPort* serial = rec->handle.get();
-    if (serial->bytesAvailable() > 0 || serial->error() != QSerialPort::NoError)
+    if (serial->bytesAvailable() > 0 || serial->error() != QSerialPort::NoError || !serial->isOpen())
         return;
     QEventLoop loop;
     QTimer deadline;
@@ -305,7 +330,7 @@ void RS_Comm::WaitForData(int port, int timeoutMs)
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(serial, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
     connect(serial, &QSerialPort::errorOccurred, &loop, &QEventLoop::quit);
-    connect(serial, &QObject::destroyed, &loop, &QEventLoop::quit);
+    connect(serial, &QIODevice::aboutToClose, &loop, &QEventLoop::quit);  // closed by an event meanwhile
     deadline.start(timeoutMs);
     ++yieldDepth_;
     loop.exec();

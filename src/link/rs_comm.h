@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class QSerialPort;
 
@@ -61,9 +62,14 @@ private:
     void recordUnexpected(int number, const QString& routine, const QString& message);
     int errorNumberOf(const QSerialPort& serial) const;
     bool applySettings(QSerialPort& serial, const QString& settings);
+    void releaseClosedHandles();
+    void closeFailedDevice(QSerialPort& serial);
 
     const PortDirectory& directory_;
     std::array<PortRecord, 257> ports_;
+    // Handles closed while events were running: a wait further up the stack
+    // may still hold one. They go once no wait is running.
+    std::vector<std::unique_ptr<QSerialPort>> closedHandles_;
     int yieldDepth_ = 0;
 };
 

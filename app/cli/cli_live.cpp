@@ -1,0 +1,157 @@
+#include "cli_live.h"
+
+#include "acquisition/live_reading.h"
+
+#include <QJsonDocument>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kestrel::cli {
+
+namespace {
+
+int gQuitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gQuitPipe[1], &byte, 1);
+}
+
+void Handle(int signalNumber, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signalNumber, &action, nullptr);
+}
+
+void Say(const QString& text)
+{
+    std::fprintf(stderr, "kestrelgauge-cli: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+QString LiveStats::line() const
+{
+    return QStringLiteral("ticks=%1 readings=%2 searching=%3 losses=%4 recoveries=%5 longest_outage_s=%6")
+        .arg(ticks)
+        .arg(readings)
+        .arg(searchingTicks)
+        .arg(losses)
+        .arg(recoveries)
+        .arg(longestOutageMs / 1000.0, 0, 'f', 1);
+}
+
+QuitRequests::QuitRequests()
+{
+    if (::pipe2(gQuitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    notifier_ = std::make_unique<QSocketNotifier>(gQuitPipe[0], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        while (::read(gQuitPipe[0], &byte, 1) > 0) {
+        }
+        emit raised();
+    });
+    Handle(SIGINT, OnQuitSignal);
+    Handle(SIGTERM, OnQuitSignal);
+}
+
+QuitRequests::~QuitRequests()
+{
+    if (!notifier_)
+        return;
+    Handle(SIGINT, SIG_DFL);
+    Handle(SIGTERM, SIG_DFL);
+    notifier_.reset();
+    ::close(gQuitPipe[0]);
+    ::close(gQuitPipe[1]);
+    gQuitPipe[0] = gQuitPipe[1] = -1;
+}
+
+LiveMonitor::LiveMonitor(CliContext& ctx, int count, bool json)
+    : ctx_(ctx),
+      data_(ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir)),
+      cycle_(ctx.link, data_, nullptr),
+      count_(count),
+      json_(json)
+{
+    // Connected after the cycle's own tick, so this runs when the tick is over.
+    connect(&cycle_.Timer1(), &QTimer::timeout, this, &LiveMonitor::AfterTick);
+}
+
+int LiveMonitor::Run()
+{
+    QuitRequests quit;
+    connect(&quit, &QuitRequests::raised, &loop_, &QEventLoop::quit);
+    cycle_.Tick();  // the first reading at once, then on the cycle's own timer
+    AfterTick();
+    if (count_ <= 0 || stats_.readings < count_)
+        loop_.exec();
+    cycle_.StopTimer();
+    return kOk;
+}
+
+void LiveMonitor::AfterTick()
+{
+    ++stats_.ticks;
+    const bool connected = ctx_.state.ProbeFound == 1;
+    if (!wasConnected_)
+        ++stats_.searchingTicks;
+    else if (connected)
+        Reading();
+    else
+        Lost();
+    wasConnected_ = connected;
+}
+
+void LiveMonitor::Reading()
+{
+    ++stats_.readings;
+    if (lost_) {
+        lost_ = false;
+        ++stats_.recoveries;
+        stats_.longestOutageMs = std::max(stats_.longestOutageMs, outage_.elapsed());
+        Say(QStringLiteral("the probe answers again after %1 s").arg(outage_.elapsed() / 1000.0, 0, 'f', 1));
+    }
+    PrintValues();
+    if (count_ > 0 && stats_.readings >= count_)
+        loop_.quit();
+}
+
+// An outage lasts from the first failed tick after a reading to the next
+// reading; a probe found again that fails once more is still the same outage.
+void LiveMonitor::Lost()
+{
+    if (lost_)
+        return;
+    lost_ = true;
+    ++stats_.losses;
+    outage_.start();
+    Say(QStringLiteral("the probe stopped answering; searching"));
+}
+
+void LiveMonitor::PrintValues()
+{
+    const ApplicationState& s = ctx_.state;
+    PrintLine(json_ ? QString::fromUtf8(QJsonDocument(LiveValuesJson(s)).toJson(QJsonDocument::Compact))
+                    : LiveValuesLine(s));
+}
+
+int RunLiveReadings(CliContext& ctx, int count, bool json, bool stats)
+{
+    LiveMonitor monitor(ctx, count, json);
+    const int status = monitor.Run();
+    if (stats)
+        Say(QStringLiteral("live ") + monitor.Stats().line());
+    return status;
+}
+
+}  // namespace kestrel::cli
