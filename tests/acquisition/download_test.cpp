@@ -93,7 +93,7 @@ protected:
 
 TEST_F(Download, SingleReadProbeStoresRecordsInTheirOrder)
 {
-    Start("kavor", 3, 0);
+    ASSERT_NO_FATAL_FAILURE(Start("kavor", 3, 0));
     RecordingFrontend& fe = link->frontend;
     LinkFixture& l = *link;
     fe.dialogAnswers << 1;
@@ -127,7 +127,7 @@ TEST_F(Download, SdCardProbeReadsWholeBlocksAndStopsAtTheCount)
         QList<int> gauges;
     };
     for (const Case& c : {Case{32, {50, 100}}, Case{33, {33, 67, 100}}}) {
-        Start("meltika-sd", c.records, 7);
+        ASSERT_NO_FATAL_FAILURE(Start("meltika-sd", c.records, 7));
         RecordingFrontend& fe = link->frontend;
         fe.dialogAnswers << 1 << 1;
         const DownloadOutcome outcome = Run();
@@ -146,7 +146,7 @@ TEST_F(Download, SdCardProbeReadsWholeBlocksAndStopsAtTheCount)
 
 TEST_F(Download, EmptyProbeWarnsTwiceAndCreatesNoFile)
 {
-    Start("zimov", 0, 0);
+    ASSERT_NO_FATAL_FAILURE(Start("zimov", 0, 0));
     RecordingFrontend& fe = link->frontend;
     const DownloadOutcome outcome = Run();
     EXPECT_TRUE(outcome.probeAnswered);
@@ -160,7 +160,7 @@ TEST_F(Download, EmptyProbeWarnsTwiceAndCreatesNoFile)
 
 TEST_F(Download, SkippedRecordsAndReadSpectraFillOnlyTheSpectrumTable)
 {
-    Start("torven-gps", 5, 4);
+    ASSERT_NO_FATAL_FAILURE(Start("torven-gps", 5, 4));
     RecordingFrontend& fe = link->frontend;
     fe.dialogAnswers << 2 << 1;
     const DownloadOutcome outcome = Run();
@@ -175,7 +175,7 @@ TEST_F(Download, SkippedRecordsAndReadSpectraFillOnlyTheSpectrumTable)
 
 TEST_F(Download, CancelStopsAfterTheCurrentItemAndStillOffersSpectra)
 {
-    Start("kavor", 10, 2);
+    ASSERT_NO_FATAL_FAILURE(Start("kavor", 10, 2));
     RecordingFrontend& fe = link->frontend;
     fe.dialogAnswers << 1 << 2;
     fe.onProgress = [&fe](int shown) {
@@ -193,7 +193,7 @@ TEST_F(Download, CancelStopsAfterTheCurrentItemAndStillOffersSpectra)
 
 TEST_F(Download, BadCommandInASpectraBlockAbandonsThePhase)
 {
-    Start("pelix-sd", 3, 12);
+    ASSERT_NO_FATAL_FAILURE(Start("pelix-sd", 3, 12));
     RecordingFrontend& fe = link->frontend;
     fe.dialogAnswers << 1 << 1;
     fe.onDialog = [this](const QString& caption) {
@@ -211,7 +211,7 @@ TEST_F(Download, BadCommandInASpectraBlockAbandonsThePhase)
 
 TEST_F(Download, VanishingProbeKeepsWhatWasStored)
 {
-    Start("kavor", 12, 3);
+    ASSERT_NO_FATAL_FAILURE(Start("kavor", 12, 3));
     RecordingFrontend& fe = link->frontend;
     fe.dialogAnswers << 1 << 1;
     fe.onProgress = [this](int shown) {
@@ -230,7 +230,7 @@ TEST_F(Download, VanishingProbeKeepsWhatWasStored)
 
 TEST_F(Download, SilentProbeReadsNothing)
 {
-    Start("kavor", 3, 3);
+    ASSERT_NO_FATAL_FAILURE(Start("kavor", 3, 3));
     Inject(QStringLiteral("fault noreply D"));
     const DownloadOutcome outcome = Run();
     EXPECT_FALSE(outcome.probeAnswered);

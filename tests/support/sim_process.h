@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -26,7 +27,7 @@ public:
     explicit SimProcess(const QStringList& args)
     {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(KESTREL_SIM_PATH), args);
+        process_.start(QStringLiteral(KESTREL_SIM_PATH), WithPrivateLink(args));
         if (waitForLine(QString(), kStartDeadlineMs))
             ptyPath_ = lastLine_;
     }
@@ -117,6 +118,17 @@ private:
         return false;
     }
 
+    // The probe is reached through a link of its own: when it vanishes the
+    // link goes with it, so a search that tries the path again cannot meet
+    // another test's simulator that the system gave the freed terminal.
+    QStringList WithPrivateLink(QStringList args) const
+    {
+        if (!args.contains(QStringLiteral("--link")) && linkDir_.isValid())
+            args << QStringLiteral("--link") << linkDir_.filePath(QStringLiteral("probe"));
+        return args;
+    }
+
+    QTemporaryDir linkDir_;
     QProcess process_;
     QString partial_;
     QStringList unread_;

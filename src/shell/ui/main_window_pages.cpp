@@ -21,8 +21,9 @@ QWidget* NewPage(QWidget* parent, int index)
 
 QChartView* NewChartView(QWidget* parent, const QString& name)
 {
-    auto* view = Named<QChartView>(parent, name);
-    view->setChart(new QChart());
+    // Handing the chart over at construction: setChart() on a view that made
+    // its own would release that first chart to nobody.
+    auto* view = Named<QChartView>(parent, name, new QChart());
     view->setRenderHint(QPainter::Antialiasing);
     return view;
 }

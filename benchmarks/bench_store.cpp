@@ -7,6 +7,8 @@
 #include "views/record_history.h"
 #include "views/spectrum_list.h"
 
+#include "bench_rows.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <cstdio>
 
 using namespace kestrel;
+using namespace kestrel::bench;
 
 namespace {
 
@@ -66,10 +69,6 @@ double StoreDownload(ApplicationState& state, Frontend& frontend, const DataDire
     return timer.nsecsElapsed() / 1e6;
 }
 
-void PrintRow(const char* figure, double value, const char* unit, const char* target)
-{
-    std::printf("%-40s %10.1f %-4s %s\n", figure, value, unit, target);
-}
 
 }  // namespace
 
@@ -102,11 +101,12 @@ int main(int argc, char** argv)
     const SpectrumListResult listed = LoadSpectrumList(state, frontend, data, spectra);
     const double listMs = timer.nsecsElapsed() / 1e6;
 
-    std::printf("%-40s %10s %-4s %s\n", "figure", "value", "", "target");
-    PrintRow("store 65535 records + 20000 spectra", storeMs, "ms", "< 3000 ms");
-    PrintRow("  per item", storeMs * 1000.0 / (kRecords + kSpectra), "us", "");
-    PrintRow("load 20000 history rows into the model", historyMs, "ms", "< 300 ms");
-    PrintRow("load 20000 spectra into the list", listMs, "ms", "-");
+    const double items = kRecords + kSpectra;
+    PrintRow("store 65535 records + 20000 spectra into a fresh database", Format("%.0f ms", storeMs), "< 3000 ms");
+    PrintRow("store: time per item", Format("%.1f us (%.0f items/s)", storeMs * 1000.0 / items,
+                                                    items / (storeMs / 1000.0)));
+    PrintRow("load 20000 history rows into the model", Format("%.1f ms", historyMs), "< 300 ms");
+    PrintRow("load 20000 spectra into the list", Format("%.1f ms", listMs));
     if (failures != 0 || shown.rowsShown != 20000 || listed.items != kSpectra) {
         std::fprintf(stderr, "unexpected: %d failed stores, %d rows shown, %d spectra listed (%s)\n", failures,
                      shown.rowsShown, listed.items, qPrintable(frontend.linkStatus()));

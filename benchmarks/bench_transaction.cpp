@@ -9,6 +9,8 @@
 #include "shell/application_state.h"
 #include "shell/frontend.h"
 
+#include "bench_rows.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 using namespace kestrel;
+using namespace kestrel::bench;
 
 namespace {
 
@@ -86,6 +89,11 @@ double CpuDuringTimeoutMs()
     return CpuMs() - before;
 }
 
+std::string Milliseconds(double ms)
+{
+    return ms < 0 ? Failed() : Format("%.3f ms", ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -94,10 +102,11 @@ int main(int argc, char** argv)
     const double d19200 = MedianDMs(QStringLiteral("kavor"), 400);
     const double d115200 = MedianDMs(QStringLiteral("meltika-sd"), 400);
     const double idle = CpuDuringTimeoutMs();
-    std::printf("%-48s %10s %10s\n", "figure", "value", "target");
-    std::printf("%-48s %8.3f ms %8s\n", "D transaction, median wall time, 19200", d19200, "< 0.5 ms");
-    std::printf("%-48s %8.3f ms %8s\n", "D transaction, median wall time, 115200", d115200, "< 0.5 ms");
-    std::printf("%-48s %8.3f ms %8s\n", "CPU while waiting out a 0.9 s timeout", idle, "< 10 ms");
+    // Host cost only: the simulator answers at once, so the wire is not part of it.
+    PrintRow("D transaction, median host time, 19200 (no pacing)", Milliseconds(d19200), "< 0.5 ms");
+    PrintRow("D transaction, median host time, 115200 (no pacing)", Milliseconds(d115200), "< 0.5 ms");
+    PrintRow("CPU while a command waits out its 0.9 s timeout", Milliseconds(idle), "< 10 ms");
     const bool ok = d19200 >= 0 && d115200 >= 0 && idle >= 0;
     return ok ? 0 : 1;
 }
+

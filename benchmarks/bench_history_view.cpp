@@ -18,6 +18,8 @@
 #include "views/ui/history_page.h"
 #include "views/ui/spectra_page.h"
 
+#include "bench_rows.h"
+
 #include <QApplication>
 #include <QChart>
 #include <QDir>
@@ -31,6 +33,7 @@
 #include <vector>
 
 using namespace kestrel;
+using namespace kestrel::bench;
 
 namespace {
 
@@ -73,9 +76,9 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void PrintRow(const char* figure, double value, const char* unit, const char* target)
+std::string Milliseconds(double ms)
 {
-    std::printf("%-48s %10.1f %-4s %s\n", figure, value, unit, target);
+    return Format("%.1f ms", ms);
 }
 
 }  // namespace
@@ -146,9 +149,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("%-48s %10s %-4s %s\n", "figure (median of 7)", "value", "", "target");
-    PrintRow("Show data, 20000 records: query, grid model, chart", Median(load), "ms", "");
-    PrintRow("  first paint of grid and chart (4 x 20000 points)", Median(paint), "ms", "");
-    PrintRow("Show data to a drawn grid and chart", Median(total), "ms", "< 1000 ms");
+    PrintRow("Show data, 20000 records: query, grid model, chart series (median of 7)", Milliseconds(Median(load)));
+    PrintRow("first paint of grid and chart, 4 x 20000 points (median of 7)", Milliseconds(Median(paint)));
+    PrintRow("Show data to a drawn grid and chart (median of 7)", Milliseconds(Median(total)), "< 1000 ms");
     return 0;
 }

@@ -1,0 +1,169 @@
+// Download rate against the simulated probe at the real line speed (--pace),
+// as a fraction of the wire limit: the bytes of each request and reply at
+// 10 bits a byte, plus the fixed pauses the protocol prescribes after each
+// spectrum (80 ms) or spectrum block (75 ms).
+#include "acquisition/download.h"
+#include "link/port_detection.h"
+#include "link/port_directory.h"
+#include "link/rs_comm.h"
+#include "link/simulator_process.h"
+#include "protocol/command_table.h"
+#include "protocol/framing.h"
+#include "protocol/models.h"
+#include "protocol/probe_link.h"
+#include "shell/application_state.h"
+#include "shell/data_directory.h"
+#include "shell/frontend.h"
+#include "shell/text_helpers.h"
+#include "store/probe_store.h"
+
+#include "bench_rows.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace kestrel;
+using namespace kestrel::bench;
+
+namespace {
+
+// Reads every phase it is asked about and times the reading loops.
+class TimingFrontend : public Frontend {
+public:
+    void appendConsole(const QString&) override {}
+    void clearConsole() override {}
+    void showMessage(const QString&, MessageIcon, const QString&) override {}
+    bool askYesNo(const QString&, const QString&) override { return false; }
+    int askRecordsDialog(DownloadPhase phase, const QString&, const QString&, const QString&) override
+    {
+        return phase == wanted ? 1 : 2;
+    }
+    void showProgressWindow() override { loop.start(); }
+    void closeProgressWindow() override
+    {
+        if (loop.isValid())
+            loopMs = loop.nsecsElapsed() / 1e6;
+        loop.invalidate();
+    }
+    DownloadPhase wanted = DownloadPhase::Records;
+    QElapsedTimer loop;
+    double loopMs = 0;
+};
+
+struct Scenario {
+    const char* name;
+    const char* preset;
+    DownloadPhase phase;
+    int items;
+    double pauseMs;  // the protocol's fixed pause after each exchange of the loop
+    const char* target;
+};
+
+// What one read of the loop puts on the line, taken from the request frames
+// and reply lengths the link itself uses for the probe the simulator plays.
+struct ReadCost {
+    int requestBytes = 0;
+    int replyBytes = 0;
+    int itemsPerRead = 1;
+    int32_t baud = 0;
+};
+
+ReadCost CostOfOneRead(ApplicationState state, DownloadPhase phase)
+{
+    const bool records = phase == DownloadPhase::Records;
+    state.RecordNumber = state.SpectrumNumber = state.BlockNumber = 1;  // block 0 is the live spectrum
+    const PreparedCommand command = PrepareCommand(records ? QStringLiteral("Z") : QStringLiteral("S"), state);
+    ReadCost cost;
+    cost.requestBytes = int(ProtectFrame(BuildFrame(command.body, command.twoByteLength), state.BaudRate).size());
+    cost.replyBytes = command.expectedReplyLength;
+    cost.baud = state.BaudRate;
+    if (IsSdCardProbe(state))
+        cost.itemsPerRead = int(records ? state.RecordBlock.size() : state.SpectrumBlock.size());
+    return cost;
+}
+
+// Items per second the line allows: every byte at 10 bits (8N1), plus the pause.
+double WireLimitPerSecond(const ReadCost& cost, double pauseMs)
+{
+    const double msPerRead = (cost.requestBytes + cost.replyBytes) * 10.0 * 1000.0 / cost.baud + pauseMs;
+    return cost.itemsPerRead * 1000.0 / msPerRead;
+}
+
+struct Measurement {
+    double rate = -1;   // items per second of the reading loop; -1 when the download failed
+    double limit = 0;   // items per second the wire allows
+    ReadCost cost;
+};
+
+Measurement Measure(const Scenario& s)
+{
+    Measurement m;
+    QTemporaryDir dir;
+    DataDirectory data(dir.path());
+    data.EnsureWorkingDirectories();
+    SimulatorProcess sim;
+    const QString count = QString::number(s.items);
+    const QStringList args{QStringLiteral("--pace"), QStringLiteral("--records"), s.phase == DownloadPhase::Records ? count : QStringLiteral("0"),
+                           QStringLiteral("--spectra"), s.phase == DownloadPhase::Spectra ? count : QStringLiteral("0")};
+    if (!sim.Start(QString::fromLatin1(s.preset), args, QStringLiteral(KESTREL_SIM_PATH))) {
+        std::fprintf(stderr, "%s\n", qPrintable(sim.ErrorText()));
+        return m;
+    }
+    ApplicationState state;
+    TimingFrontend frontend;
+    frontend.wanted = s.phase;
+    PortDirectory directory;
+    directory.setIncludeSystemPorts(false);
+    directory.addExplicitPath(sim.TerminalPath());
+    RS_Comm comm(directory);
+    ProbeLink link(state, frontend, comm, directory);
+    RedetectProbe(link);
+    link.ProbeCommand(QStringLiteral("V"));
+    m.cost = CostOfOneRead(state, s.phase);
+    m.limit = WireLimitPerSecond(m.cost, s.pauseMs);
+    state.ProbeList[1] = QString::fromLatin1(TrimTrailingNuls(state.ProbeSerial));
+    ProbeStore store(state, frontend, data);
+    Downloader downloader(link, store, {});
+    const DownloadOutcome outcome = downloader.DownloadProbeMemory();
+    const int stored = s.phase == DownloadPhase::Records ? outcome.recordsStored : outcome.spectraStored;
+    if (stored == s.items && frontend.loopMs > 0)
+        m.rate = stored / (frontend.loopMs / 1000.0);
+    else
+        std::fprintf(stderr, "%s: %d of %d items stored\n", s.name, stored, s.items);
+    return m;
+}
+
+void PrintMeasurement(const Scenario& s, const Measurement& m)
+{
+    const std::string figure = Format("%s download, %s (paced)", s.phase == DownloadPhase::Records ? "records" : "spectra", s.name);
+    if (m.rate < 0) {
+        PrintRow(figure, Failed(), s.target);
+        return;
+    }
+    const std::string ratio = Format("%.1f %% of %.1f items/s (%d + %d bytes a read%s)", 100.0 * m.rate / m.limit, m.limit,
+                                     m.cost.requestBytes, m.cost.replyBytes,
+                                     s.pauseMs > 0 ? Format(", %.0f ms pause", s.pauseMs).c_str() : "");
+    PrintRow(figure, Format("%.1f items/s", m.rate), s.target, ratio);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Scenario scenarios[] = {
+        {"single reads at 19200", "kavor", DownloadPhase::Records, 200, 0, "≥ 90 %"},
+        {"SD blocks of 16 at 115200", "meltika-sd", DownloadPhase::Records, 1600, 0, "≥ 90 %"},
+        {"single reads at 19200", "kavor", DownloadPhase::Spectra, 30, 80, kNone.c_str()},
+        {"SD blocks of 5 at 115200", "meltika-sd", DownloadPhase::Spectra, 100, 75, kNone.c_str()},
+    };
+    bool ok = true;
+    for (const Scenario& s : scenarios) {
+        const Measurement m = Measure(s);
+        PrintMeasurement(s, m);
+        ok = ok && m.rate > 0;
+    }
+    return ok ? 0 : 1;
+}
