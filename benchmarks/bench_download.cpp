@@ -13,7 +13,7 @@
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
 #include "shell/data_directory.h"
-#include "shell/frontend.h"
+#include "shell/quiet_frontend.h"
 #include "shell/text_helpers.h"
 #include "store/probe_store.h"
 
@@ -30,12 +30,8 @@ using namespace kestrel::bench;
 namespace {
 
 // Reads every phase it is asked about and times the reading loops.
-class TimingFrontend : public Frontend {
+class TimingFrontend : public QuietFrontend {
 public:
-    void appendConsole(const QString&) override {}
-    void clearConsole() override {}
-    void showMessage(const QString&, MessageIcon, const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
     int askRecordsDialog(DownloadPhase phase, const QString&, const QString&, const QString&) override
     {
         return phase == wanted ? 1 : 2;

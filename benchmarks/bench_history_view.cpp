@@ -7,7 +7,7 @@
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
 #include "shell/data_directory.h"
-#include "shell/frontend.h"
+#include "shell/quiet_frontend.h"
 #include "shell/settings_store.h"
 #include "store/probe_store.h"
 #include "views/record_history_model.h"
@@ -39,14 +39,6 @@ namespace {
 
 constexpr int kRecords = 20000;
 constexpr int kRuns = 7;
-
-class QuietFrontend : public Frontend {
-public:
-    void appendConsole(const QString&) override {}
-    void clearConsole() override {}
-    void showMessage(const QString&, MessageIcon, const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
-};
 
 bool StoreRecords(ApplicationState& state, Frontend& frontend, const DataDirectory& data)
 {

@@ -2,7 +2,7 @@
 // fresh file, and loading the largest history and spectrum list it can show.
 #include "shell/application_state.h"
 #include "shell/data_directory.h"
-#include "shell/frontend.h"
+#include "shell/quiet_frontend.h"
 #include "store/probe_store.h"
 #include "views/record_history.h"
 #include "views/spectrum_list.h"
@@ -22,14 +22,6 @@ namespace {
 
 constexpr int kRecords = 65535;
 constexpr int kSpectra = 20000;
-
-class QuietFrontend : public Frontend {
-public:
-    void appendConsole(const QString&) override {}
-    void clearConsole() override {}
-    void showMessage(const QString&, MessageIcon, const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
-};
 
 void FillRecord(ProbeRecord& record, int i)
 {

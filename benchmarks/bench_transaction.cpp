@@ -7,7 +7,7 @@
 #include "link/simulator_process.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
-#include "shell/frontend.h"
+#include "shell/quiet_frontend.h"
 
 #include "bench_rows.h"
 
@@ -22,14 +22,6 @@ using namespace kestrel;
 using namespace kestrel::bench;
 
 namespace {
-
-class QuietFrontend : public Frontend {
-public:
-    void appendConsole(const QString&) override {}
-    void clearConsole() override {}
-    void showMessage(const QString&, MessageIcon, const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
-};
 
 double CpuMs()
 {

@@ -6,7 +6,7 @@
 #include "acquisition/ui/console_window.h"
 #include "acquisition/ui/records_dialog.h"
 #include "protocol/probe_link.h"
-#include "shell/frontend.h"
+#include "shell/quiet_frontend.h"
 #include "shell/string_table.h"
 #include "shell/ui/desktop_program.h"
 #include "shell/ui/exit_window.h"
@@ -34,12 +34,8 @@ const char* const kTabNames[] = {"main-data", "main-chart", "main-spectra", "mai
 // Answers every Records dialog with Read and keeps quiet otherwise, so the
 // pictures can show a downloaded probe without anybody at the keyboard. The
 // records question is kept for a picture of its dialog.
-class ReadEverything : public Frontend {
+class ReadEverything : public QuietFrontend {
 public:
-    void appendConsole(const QString&) override {}
-    void clearConsole() override {}
-    void showMessage(const QString&, MessageIcon, const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
     int askRecordsDialog(DownloadPhase phase, const QString& caption, const QString& firstTime,
                          const QString& lastTime) override
     {

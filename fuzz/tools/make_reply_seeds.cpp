@@ -17,7 +17,7 @@
 #include "protocol/framing.h"
 #include "protocol/reply_intake.h"
 #include "shell/application_state.h"
-#include "shell/frontend.h"
+#include "shell/quiet_frontend.h"
 #include "shell/text_helpers.h"
 
 #include <QDir>
@@ -53,14 +53,6 @@ constexpr std::array<ModelClass, 8> kClasses{{
 constexpr int kItemNumberShift = 4;
 constexpr uint8_t kFramed = 0x40;            // byte 1: the rest is a frame to protect
 constexpr uint8_t kEnglishGrayed = 0x06;     // byte 2: HV box grayed, English
-
-class QuietFrontend : public Frontend {
-public:
-    void appendConsole(const QString&) override {}
-    void clearConsole() override {}
-    void showMessage(const QString&, MessageIcon, const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override { return false; }
-};
 
 struct Session {
     SimOptions options;
