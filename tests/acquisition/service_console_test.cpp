@@ -53,12 +53,7 @@ protected:
     {
         sim = std::make_unique<SimProcess>(Preset(preset, {QStringLiteral("--records"), QString::number(records),
                                                            QStringLiteral("--spectra"), QString::number(spectra)}));
-        ASSERT_TRUE(sim->started());
-        directory.setIncludeSystemPorts(false);
-        directory.addExplicitPath(sim->ptyPath());
-        state.LanguageIndex = 1;
-        RedetectProbe(link);
-        ASSERT_EQ(state.ProbeFound, 1);
+        ASSERT_TRUE(FindSimulatedProbe(*sim, directory, state, link));
         link.ProbeCommand(QStringLiteral("D"));
         ASSERT_EQ(state.CommandOk, 1);
         link.ProbeCommand(QStringLiteral("V"));

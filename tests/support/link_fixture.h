@@ -14,14 +14,30 @@
 
 namespace kestrel::test {
 
+// The simulator's terminal alone on the port list, English texts.
+inline void UseOnlySimulator(const SimProcess& sim, PortDirectory& directory, ApplicationState& state)
+{
+    directory.setIncludeSystemPorts(false);
+    if (sim.started())
+        directory.addExplicitPath(sim.ptyPath());
+    state.LanguageIndex = 1;
+}
+
+// For fixtures with a front end of their own: the probe searched for on the
+// simulator's terminal alone. False when the simulator did not start or the
+// probe was not found.
+inline bool FindSimulatedProbe(const SimProcess& sim, PortDirectory& directory, ApplicationState& state,
+                               ProbeLink& link)
+{
+    if (!sim.started())
+        return false;
+    UseOnlySimulator(sim, directory, state);
+    RedetectProbe(link);
+    return state.ProbeFound == 1;
+}
+
 struct LinkFixture {
-    explicit LinkFixture(const QStringList& simArgs) : sim(simArgs)
-    {
-        directory.setIncludeSystemPorts(false);
-        if (sim.started())
-            directory.addExplicitPath(sim.ptyPath());
-        state.LanguageIndex = 1;
-    }
+    explicit LinkFixture(const QStringList& simArgs) : sim(simArgs) { UseOnlySimulator(sim, directory, state); }
     ~LinkFixture() { comm.CommClose(state.ComPort); }
 
     bool Detect()

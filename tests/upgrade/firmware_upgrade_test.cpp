@@ -59,12 +59,7 @@ protected:
     {
         flashOut = dir.filePath(QStringLiteral("flash.bin"));
         sim = std::make_unique<SimProcess>(Preset(QStringLiteral("kavor"), QStringList{QStringLiteral("--flash-out"), flashOut} + more));
-        ASSERT_TRUE(sim->started());
-        directory.setIncludeSystemPorts(false);
-        directory.addExplicitPath(sim->ptyPath());
-        state.LanguageIndex = 1;
-        RedetectProbe(link);
-        ASSERT_EQ(state.ProbeFound, 1);
+        ASSERT_TRUE(FindSimulatedProbe(*sim, directory, state, link));
         frontend.linkStatusLines.clear();
     }
     void TearDown() override { comm.CommClose(state.ComPort); }

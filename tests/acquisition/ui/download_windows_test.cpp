@@ -176,12 +176,7 @@ protected:
     {
         sim = std::make_unique<SimProcess>(Preset(QLatin1String(preset), {QStringLiteral("--records"),
             QString::number(records), QStringLiteral("--spectra"), QString::number(spectra)}));
-        ASSERT_TRUE(sim->started());
-        directory.setIncludeSystemPorts(false);
-        directory.addExplicitPath(sim->ptyPath());
-        state.LanguageIndex = 1;
-        RedetectProbe(link);
-        ASSERT_EQ(state.ProbeFound, 1);
+        ASSERT_TRUE(FindSimulatedProbe(*sim, directory, state, link));
         link.ProbeCommand(QStringLiteral("V"));
         state.ProbeList[1] = QString::fromLatin1(TrimTrailingNuls(state.ProbeSerial));
         ASSERT_TRUE(data.EnsureWorkingDirectories().isEmpty());
