@@ -17,6 +17,7 @@ public:
     static constexpr int kCommandCount = 17;
 
     ServiceConsole(ProbeLink& link, LiveCycle& cycle);
+    ProbeLink& Link() { return link_; }
 
     // Caption of Command6(index): the command code ("C", "NI", ...); empty
     // outside 0..16.

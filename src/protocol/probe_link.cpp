@@ -9,6 +9,7 @@
 #include "shell/frontend.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 
 namespace kestrel {
 
@@ -21,9 +22,11 @@ const QByteArray kOpenOrWriteFailed("ERR2");
 }  // namespace
 
 ProbeLink::ProbeLink(ApplicationState& state, Frontend& frontend, RS_Comm& comm, PortDirectory& directory)
-    : state_(state), frontend_(frontend), comm_(comm), directory_(directory)
+    : state_(state), frontend_(frontend), comm_(comm), directory_(directory), actionContext_(std::make_unique<QObject>())
 {
 }
+
+ProbeLink::~ProbeLink() = default;
 
 bool ProbeLink::MustRefuse() const
 {

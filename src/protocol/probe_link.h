@@ -2,8 +2,16 @@
 // One road to the probe: every exchange is one call of ProbeCommand. The
 // call is synchronous for its caller but waits in an event loop, so windows
 // stay live; an exchange that starts while another is in flight is refused.
+// A user's action never meets that refusal: RunUserAction holds it back until
+// whatever holds the link has let go.
 
 #include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class QObject;
 
 namespace kestrel {
 
@@ -15,6 +23,7 @@ class PortDirectory;
 class ProbeLink {
 public:
     ProbeLink(ApplicationState& state, Frontend& frontend, RS_Comm& comm, PortDirectory& directory);
+    ~ProbeLink();
 
     void ProbeCommand(const QString& code);
     // True while a transaction or a probe search holds the link.
@@ -29,7 +38,7 @@ public:
     class Hold {
     public:
         explicit Hold(ProbeLink& link) : link_(link) { ++link_.inUse_; }
-        ~Hold() { --link_.inUse_; }
+        ~Hold() { link_.LetGo(); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
     private:
@@ -41,6 +50,20 @@ public:
     bool MustRefuse() const;
     void Refuse(const QString& what);
 
+    // A click, a menu choice or a tab that needs the probe. Runs the action
+    // at once when nothing holds the link; otherwise keeps it, sets LinkBusy
+    // so that a live tick under way stops before its next command, and runs
+    // it from the event loop once the exchange, search or earlier action
+    // holding the link has ended. Actions run one at a time, in order.
+    void RunUserAction(std::function<void()> action);
+    // Called after a held-back action has run and LinkBusy was cleared, so
+    // the owner of the live cycle can start its timer again.
+    void SetResumeCycle(std::function<void()> resume) { resumeCycle_ = std::move(resume); }
+    bool UserActionRunning() const { return actionDepth_ > 0; }
+    bool UserActionsWaiting() const { return !waitingActions_.empty(); }
+    // The program ends: actions not yet started never run.
+    void DropWaitingUserActions();
+
 private:
     void announce(const QString& actionText);
     bool ensurePortOpen();
@@ -50,12 +73,26 @@ private:
     void afterFailedCheck(const QString& code);
     void dropLines();
     QString portLabel() const;
+    void LetGo();
+    bool FreeForUserAction() const;
+    void RunNow(const std::function<void()>& action);
+    void ScheduleWaitingActions();
+    void RunWaitingActions();
+    void HoldLinkForWaitingActions();
+    void ReleaseLinkAfterActions();
 
     ApplicationState& state_;
     Frontend& frontend_;
     RS_Comm& comm_;
     PortDirectory& directory_;
     int inUse_ = 0;
+    std::deque<std::function<void()>> waitingActions_;
+    int actionDepth_ = 0;
+    bool linkBusyForActions_ = false;
+    bool actionsScheduled_ = false;
+    std::function<void()> resumeCycle_;
+    // Owns the queued call that runs held-back actions, so none outlives the link.
+    std::unique_ptr<QObject> actionContext_;
 };
 
 }  // namespace kestrel

@@ -2,6 +2,7 @@
 
 #include "acquisition/live_cycle.h"
 #include "acquisition/service_console.h"
+#include "protocol/probe_link.h"
 #include "shell/ui/named_widgets.h"
 #include "shell/ui/twips.h"
 #include "shell/ui/user_dialogs.h"
@@ -46,6 +47,11 @@ ConsoleWindow::ConsoleWindow(ServiceConsole& console, LiveCycle& cycle)
     BuildWindowButtons();
 }
 
+void ConsoleWindow::WhenLinkFree(std::function<void()> action)
+{
+    console_.Link().RunUserAction(std::move(action));
+}
+
 void ConsoleWindow::BuildLog()
 {
     log_ = Named<QPlainTextEdit>(this, QStringLiteral("Text1"));
@@ -79,7 +85,7 @@ void ConsoleWindow::BuildCommandButtons()
         const double y = kCommandsTop + (i / kCommandsPerRow) * kRowStep;
         QPushButton* button = Button(Indexed("Command6", i), ServiceConsole::CommandCaption(i), QString(), x, y);
         button->setEnabled(!ServiceConsole::CommandNeedsServiceLogin(i));
-        connect(button, &QPushButton::clicked, this, [this, i] { console_.PressCommand(i); });
+        connect(button, &QPushButton::clicked, this, [this, i] { WhenLinkFree([this, i] { console_.PressCommand(i); }); });
     }
 }
 
@@ -87,10 +93,10 @@ void ConsoleWindow::BuildLinkButtons()
 {
     const double y = kCommandsTop + 3 * kRowStep + 180;
     auto* open = Button(QStringLiteral("Command2"), QStringLiteral("&Open COM"), QStringLiteral("open USB communication"), 120, y);
-    connect(open, &QPushButton::clicked, this, [this] { cycle_.OpenCom(); });
+    connect(open, &QPushButton::clicked, this, [this] { WhenLinkFree([this] { cycle_.OpenCom(); }); });
     auto* close = Button(QStringLiteral("Command1"), QStringLiteral("&Close COM"), QStringLiteral("close USB communication"),
                          120 + kColumnStep, y);
-    connect(close, &QPushButton::clicked, this, [this] { cycle_.CloseCom(); });
+    connect(close, &QPushButton::clicked, this, [this] { WhenLinkFree([this] { cycle_.CloseCom(); }); });
     auto* stopStart = Button(QStringLiteral("Command7"), QStringLiteral("STOP"), QStringLiteral("STOP/START communication"),
                              120 + 2 * kColumnStep, y);
     connect(stopStart, &QPushButton::clicked, this, [this, stopStart] { stopStart->setText(cycle_.StopStart()); });
@@ -103,10 +109,10 @@ void ConsoleWindow::BuildWindowButtons()
 {
     const double y = kCommandsTop + 4 * kRowStep + 360;
     auto* boot = Button(QStringLiteral("Command8"), QStringLiteral("BootLoader"), QStringLiteral("go to BOOTLOADR"), 120, y);
-    connect(boot, &QPushButton::clicked, this, [this] { console_.BootLoader(); });
+    connect(boot, &QPushButton::clicked, this, [this] { WhenLinkFree([this] { console_.BootLoader(); }); });
     auto* reset = Button(QStringLiteral("Command9"), QStringLiteral("Reset"), QStringLiteral("RESET go back from BOOTLOADER"),
                          120 + kColumnStep, y);
-    connect(reset, &QPushButton::clicked, this, [this] { console_.Reset(); });
+    connect(reset, &QPushButton::clicked, this, [this] { WhenLinkFree([this] { console_.Reset(); }); });
     auto* upgrade = Button(QStringLiteral("Command10"), QStringLiteral("Upgrade"), QStringLiteral("UPGRADE firmware"),
                            120 + 2 * kColumnStep, y);
     connect(upgrade, &QPushButton::clicked, this, &ConsoleWindow::upgradeRequested);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -48,6 +49,8 @@ private:
     void BuildCommandButtons();
     void BuildLinkButtons();
     void BuildWindowButtons();
+    // The probe buttons wait for an exchange in flight instead of being refused.
+    void WhenLinkFree(std::function<void()> action);
     QPushButton* Button(const QString& name, const QString& caption, const QString& tooltip, double x, double y);
 
     ServiceConsole& console_;

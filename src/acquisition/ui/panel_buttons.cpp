@@ -35,7 +35,8 @@ public:
     {
         for (QWidget* button : disabled_)
             button->setEnabled(true);
-        program_.Cycle().StartTimer();
+        if (!program_.Exiting())
+            program_.Cycle().StartTimer();
     }
     ProbeActionGuard(const ProbeActionGuard&) = delete;
     ProbeActionGuard& operator=(const ProbeActionGuard&) = delete;
@@ -53,8 +54,10 @@ void PanelButtons::Press(int index)
 {
     switch (index) {
     case 0: program_.ShowExitWindow(false); break;
-    case 1: ReadProbeMemory(); break;
-    case 2: DeleteProbeMemory(); break;
+    // Reading and deleting talk to the probe: a click that lands while a
+    // live tick waits for its reply runs once that exchange has ended.
+    case 1: program_.Link().RunUserAction([this] { ReadProbeMemory(); }); break;
+    case 2: program_.Link().RunUserAction([this] { DeleteProbeMemory(); }); break;
     case 3: ExportRecordFile(); break;
     case 4: ExportSpectrumFile(); break;
     // 5, "Show data", is handled by the data page itself.

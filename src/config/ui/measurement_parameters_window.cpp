@@ -1,6 +1,7 @@
 #include "config/ui/measurement_parameters_window.h"
 
 #include "config/ui/parameter_window_parts.h"
+#include "protocol/probe_link.h"
 #include "shell/ui/named_widgets.h"
 #include "shell/ui/twips.h"
 
@@ -80,8 +81,8 @@ void MeasurementParametersWindow::BuildButtons()
         buttons[i] = ParameterButton(this, i, pictures[i], QLatin1String(captions[i]), QLatin1String(toolTips[i]));
         PlaceTwips(buttons[i], kButtonX, 240 + i * 720, 1440, 600);
     }
-    connect(buttons[0], &QToolButton::clicked, this, &MeasurementParametersWindow::Read);
-    connect(buttons[1], &QToolButton::clicked, this, &MeasurementParametersWindow::Write);
+    connect(buttons[0], &QToolButton::clicked, this, [this] { link_.RunUserAction([this] { Read(); }); });
+    connect(buttons[1], &QToolButton::clicked, this, [this] { link_.RunUserAction([this] { Write(); }); });
     connect(buttons[2], &QToolButton::clicked, this, &QWidget::close);
 }
 

@@ -126,8 +126,8 @@ void ServiceParametersWindow::BuildButtons()
         PlaceTwips(buttons[i], kButtonX, 240 + i * 720, 1440, 600);
     }
     write_ = buttons[1];
-    connect(buttons[0], &QToolButton::clicked, this, &ServiceParametersWindow::Read);
-    connect(buttons[1], &QToolButton::clicked, this, &ServiceParametersWindow::Write);
+    connect(buttons[0], &QToolButton::clicked, this, [this] { link_.RunUserAction([this] { Read(); }); });
+    connect(buttons[1], &QToolButton::clicked, this, [this] { link_.RunUserAction([this] { Write(); }); });
     connect(buttons[2], &QToolButton::clicked, this, &QWidget::close);
 }
 

@@ -1,6 +1,7 @@
 #include "config/ui/settings_page.h"
 
 #include "config/settings_fields.h"
+#include "protocol/probe_link.h"
 #include "shell/ui/named_widgets.h"
 #include "upgrade/firmware_upgrade.h"
 
@@ -29,9 +30,9 @@ SettingsPage::SettingsPage(ProbeLink& link, QWidget* page, std::function<void(bo
             connect(field, &QLineEdit::textEdited, this, [this, i] { LimitField(i); });
     }
     if (auto* read = Control<QAbstractButton>(page_, Indexed("jcbutton3", 0)))
-        connect(read, &QAbstractButton::clicked, this, &SettingsPage::Read);
+        connect(read, &QAbstractButton::clicked, this, [this] { link_.RunUserAction([this] { Read(); }); });
     if (auto* write = Control<QAbstractButton>(page_, Indexed("jcbutton3", 1)))
-        connect(write, &QAbstractButton::clicked, this, &SettingsPage::Write);
+        connect(write, &QAbstractButton::clicked, this, [this] { link_.RunUserAction([this] { Write(); }); });
 }
 
 template <typename Call>

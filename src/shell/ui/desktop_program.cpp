@@ -4,6 +4,7 @@
 #include "acquisition/ui/panel_buttons.h"
 #include "config/settings_tab.h"
 #include "config/ui/settings_page.h"
+#include "shell/string_table.h"
 #include "shell/ui/exit_window.h"
 #include "shell/ui/login_window.h"
 #include "shell/ui/main_window.h"
@@ -15,6 +16,7 @@
 #include "views/ui/spectra_page.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QTabWidget>
 
@@ -24,6 +26,8 @@
 namespace kestrel {
 
 namespace {
+
+constexpr int kExitAfterUpgradeText = 250;
 
 std::unique_ptr<SettingsStore> OpenSettings(const QString& file)
 {
@@ -56,6 +60,10 @@ DesktopProgram::DesktopProgram(const ProgramOptions& options, UserDialogs& dialo
         ports_.addExplicitPath(path);
     frontend_.SetConsoleWindow(form1_.get());
     frontend_.SetProbeLink(&link_);
+    link_.SetResumeCycle([this] {
+        if (!exiting_ && !state_.LinkBusy && !cycle_.TimerRunning())
+            cycle_.StartTimer();
+    });
     frontend_.SetProgramHooks({
         [this](bool running) { running ? cycle_.StartTimer() : cycle_.StopTimer(); },
         {},
@@ -109,18 +117,56 @@ void DesktopProgram::ConnectServiceButtons()
         else if (index == 1)
             LogOut();
         else if (index == 2)
-            ShowServiceParameters();
+            // Opened from the event loop, never inside a tick's wait, and
+            // not as an action: its own buttons are the actions.
+            link_.RunUserAction([this] { QTimer::singleShot(0, this, &DesktopProgram::ShowServiceParameters); });
         else if (index == 3)
-            InitialiseMeasurement(link_);
+            link_.RunUserAction([this] { InitialiseMeasurement(link_); });
         else if (index == 4)
-            settingsPage_->Upgrade();
+            link_.RunUserAction([this] { Upgrade(); });
     });
     connect(form5_.get(), &MainWindow::tabSelected, this, [this](int index) {
         if (index == 3)
-            settingsPage_->Enter();
+            link_.RunUserAction([this] { settingsPage_->Enter(); });
     });
     connect(Control<QAbstractButton>(form1_.get(), QStringLiteral("Command10")), &QAbstractButton::clicked,
-            settingsPage_, &SettingsPage::Upgrade);
+            settingsPage_, [this] { link_.RunUserAction([this] { Upgrade(); }); });
+}
+
+void DesktopProgram::Upgrade()
+{
+    upgrading_ = true;
+    settingsPage_->Upgrade();
+    upgrading_ = false;
+    if (exitAfterUpgrade_)
+        ConfirmExit();
+}
+
+// A probe stopped in the middle of flashing would be left without firmware:
+// the exit waits for the upgrade to end, and says so.
+void DesktopProgram::ExitAfterUpgrade()
+{
+    exitAfterUpgrade_ = true;
+    link_.DropWaitingUserActions();
+    frontend_.setMainStatus(LocalText(kExitAfterUpgradeText, state_.LanguageIndex));
+    if (form2_)
+        form2_->close();
+}
+
+// An exit confirmed while an action holds the probe: held-back clicks are
+// dropped, and a download stops after the item or block it is reading (what
+// was stored stays stored) without asking anything more, so the process ends
+// at once.
+void DesktopProgram::EndRunningAction()
+{
+    link_.DropWaitingUserActions();
+    if (!link_.UserActionRunning())
+        return;
+    frontend_.EndForExit();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("Record") && window->isVisible())
+            window->close();
+    }
 }
 
 void DesktopProgram::ShowServiceParameters()
@@ -169,7 +215,12 @@ void DesktopProgram::ShowExitWindow(bool modal)
 
 void DesktopProgram::ConfirmExit()
 {
+    if (upgrading_) {
+        ExitAfterUpgrade();
+        return;
+    }
     exiting_ = true;
+    EndRunningAction();
     const QString problem = WritePlacementFile(data_.PlacementFilePath(), form5_->Placement());
     if (!problem.isEmpty())
         dialogs_.Inform(form5_.get(), problem, MessageIcon::Critical, QStringLiteral("kestrelGAUGE"));

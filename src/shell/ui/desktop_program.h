@@ -63,6 +63,9 @@ public:
     void LogOut();
     // The settings page's service button: Para modally, the live cycle held.
     void ShowServiceParameters();
+    // The settings page's and the console's upgrade button.
+    void Upgrade();
+    bool Exiting() const { return exiting_; }
     // After a tick: a port refused for lack of permission gets a hint in the
     // status lines. Reads and clears the serial layer's last error.
     void ReportPortPermission();
@@ -100,6 +103,8 @@ private:
     void RunStartupStep(const std::function<QString()>& step);
     QString RestorePlacement();
     void AfterTick();
+    void EndRunningAction();
+    void ExitAfterUpgrade();
     void BuildDataViews();
 
     ProgramOptions options_;
@@ -124,6 +129,8 @@ private:
     SettingsPage* settingsPage_ = nullptr;  // a child of this program
     QPointer<ExitWindow> form2_;
     bool exiting_ = false;
+    bool upgrading_ = false;
+    bool exitAfterUpgrade_ = false;
     bool connectedBeforeTick_ = false;
 };
 

@@ -73,11 +73,15 @@ void GuiFrontend::setMainStatus(const QString& text)
 
 void GuiFrontend::showMessage(const QString& text, MessageIcon icon, const QString& title)
 {
+    if (ending_)
+        return;
     dialogs_.Inform(DialogParent(), text, icon, title.isEmpty() ? kTitle : title);
 }
 
 bool GuiFrontend::askYesNo(const QString& text, const QString& title)
 {
+    if (ending_)
+        return false;
     return dialogs_.AskYesNo(DialogParent(), text, title);
 }
 
@@ -171,6 +175,8 @@ void GuiFrontend::setMonitoringTimerRunning(bool running)
 int GuiFrontend::askRecordsDialog(DownloadPhase, const QString& caption, const QString& firstTime,
                                   const QString& lastTime)
 {
+    if (ending_)
+        return 3;
     return AskRecordsDialog(state_.LanguageIndex, caption, firstTime, lastTime);
 }
 
@@ -196,7 +202,7 @@ void GuiFrontend::setProgressGauge(int percent)
 
 bool GuiFrontend::takeCancelRequest()
 {
-    return progress_.TakeCancelRequest();
+    return progress_.TakeCancelRequest() || ending_;
 }
 
 void GuiFrontend::dataViewsChanged()

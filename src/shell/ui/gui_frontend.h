@@ -41,6 +41,9 @@ public:
     // The link the parameter windows talk through; without it they stay shut.
     void SetProbeLink(ProbeLink* link) { link_ = link; }
     void SetProgramHooks(ProgramHooks hooks) { hooks_ = std::move(hooks); }
+    // The program ends: a running download stops after its current item,
+    // and nothing more is asked or shown.
+    void EndForExit() { ending_ = true; }
 
     void appendConsole(const QString& text) override;
     void clearConsole() override;
@@ -110,6 +113,7 @@ private:
     ProbeLink* link_ = nullptr;
     QPointer<ServiceParametersWindow> para_;
     QPointer<MeasurementParametersWindow> uziv_;
+    bool ending_ = false;
 };
 
 }  // namespace kestrel

@@ -138,19 +138,22 @@ void SpectraPage::ShowSelectedSpectra()
     chart_->DrawStoredSpectra();
 }
 
+// A download or another action may hold the probe (this button stays live
+// while their windows wait): the request waits for them, so their numbers are
+// never changed under them.
 void SpectraPage::ShowCurrentSpectrum()
 {
-    // A download or another action holds the probe (this button stays live
-    // while its windows wait): its numbers must not be changed under it.
-    if (state_.LinkBusy || link_.InUse() || link_.MustRefuse()) {
-        link_.Refuse(QStringLiteral("S"));
-        return;
-    }
+    link_.RunUserAction([this] { ReadCurrentSpectrum(); });
+}
+
+void SpectraPage::ReadCurrentSpectrum()
+{
+    const bool wasBusy = state_.LinkBusy;
     state_.LinkBusy = true;
     ChooseCurrentSpectrum(state_);
     link_.ProbeCommand(QStringLiteral("S"));
     chart_->DrawLiveSpectrum();
-    state_.LinkBusy = false;
+    state_.LinkBusy = wasBusy;
 }
 
 void SpectraPage::ShowNextSpectrum()

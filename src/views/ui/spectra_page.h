@@ -37,6 +37,7 @@ public slots:
     void ShowSelectedSpectra();
     // jcbutton2(1): reads the spectrum the probe is accumulating, then draws it.
     void ShowCurrentSpectrum();
+    void ReadCurrentSpectrum();
     // jcbutton2(2) / jcbutton2(3): the line below / above the current one
     // alone, ticked and drawn; at the ends the same line again.
     void ShowNextSpectrum();

@@ -307,6 +307,8 @@ TEST_F(ParameterWindows, TheSettingsTabOpensParaModallyWithTheCycleHeld)
         return QDialog::Rejected;
     };
     f_->Find<QToolButton>(QStringLiteral("jcbutton4(2)"))->click();
+    // Opened from the event loop, so never inside a command's wait.
+    ASSERT_TRUE(WaitUntil([&] { return !Dialogs().modalWindows.isEmpty() && Program().Cycle().TimerRunning(); }));
     EXPECT_EQ(Dialogs().modalWindows, QStringList{QStringLiteral("Para")});
     EXPECT_TRUE(cycleHeld);
     EXPECT_EQ(shown, kKavorServiceBlock);

@@ -4,6 +4,7 @@
 #include "views/spectrum_list.h"
 #include "views/ui/spectrum_chart_view.h"
 
+#include <QDeadlineTimer>
 #include <QListView>
 #include <QMenu>
 #include <QScatterSeries>
@@ -187,15 +188,22 @@ TEST_F(SpectraPageTest, ZoomStartsFromTheMaximumOfTheLastDrawing)
 
 TEST_F(SpectraPageTest, CurrentSpectrumWaitsWhileAnotherActionHoldsTheProbe)
 {
-    state_.LinkBusy = true;  // a download between two of its commands
     state_.SpectrumNumber = 5;
     state_.BlockNumber = 2;
-    Press(1);
-    EXPECT_TRUE(state_.LinkBusy);
-    EXPECT_EQ(state_.SpectrumNumber, 5);
-    EXPECT_EQ(state_.BlockNumber, 2);
-    EXPECT_EQ(SeriesNames(SpectrumChart()), QStringList{"Spec"});
-    EXPECT_EQ(frontend_.mainStatus(), QStringLiteral("Probe link busy: S not sent."));
+    link_.RunUserAction([this] {  // a download between two of its commands
+        Press(1);
+        EXPECT_TRUE(link_.UserActionsWaiting());
+        EXPECT_EQ(state_.SpectrumNumber, 5);
+        EXPECT_EQ(state_.BlockNumber, 2);
+        EXPECT_EQ(SeriesNames(SpectrumChart()), QStringList{"Spec"});
+    });
+    // Once the holder has let go, the request goes out: never refused.
+    QDeadlineTimer deadline(5000);
+    while (link_.UserActionsWaiting() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_FALSE(link_.UserActionsWaiting());
+    EXPECT_NE(frontend_.mainStatus(), QStringLiteral("Probe link busy: S not sent."));
+    EXPECT_NE(state_.SpectrumNumber, 5);
 }
 
 TEST(CurrentSpectrum, NumberOnePastTheStoredOnesOrBlockZero)
