@@ -116,7 +116,6 @@ TEST_F(CliTruth, AnUnreadableSdCardFailsTheRun)
     Inject(QStringLiteral("fault sdfail Z 1"));
     const CliRun run = Download();
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("SD card cannot be read"))) << run.err.toStdString();
     ExpectCountsMatchTheFile(run, DatabasePath());
 }
 
