@@ -42,8 +42,11 @@ void FillSpectrum(ProbeSpectrum& spectrum, int i)
         spectrum.channels[c] = uint8_t((c * 7 + size_t(i)) % 256);
 }
 
-// Milliseconds to store the whole download, the final commit included.
-double StoreDownload(ApplicationState& state, Frontend& frontend, const DataDirectory& data, int* failures)
+// Milliseconds to store the whole download as the download commits it: the
+// items of each reply in one transaction (an SD block holds 16 records or 5
+// spectra; a single-read probe answers one item a reply).
+double StoreDownload(ApplicationState& state, Frontend& frontend, const DataDirectory& data, int recordsPerReply,
+                     int spectraPerReply, int* failures)
 {
     QElapsedTimer timer;
     timer.start();
@@ -52,10 +55,14 @@ double StoreDownload(ApplicationState& state, Frontend& frontend, const DataDire
         for (int i = 0; i < kRecords; ++i) {
             FillRecord(state.LastRecord, i);
             *failures += store.StoreRecord(1) ? 0 : 1;
+            if ((i + 1) % recordsPerReply == 0 || i + 1 == kRecords)
+                *failures += store.Flush() ? 0 : 1;
         }
         for (int i = 0; i < kSpectra; ++i) {
             FillSpectrum(state.LastSpectrum, i);
             *failures += store.StoreSpectrum(1) ? 0 : 1;
+            if ((i + 1) % spectraPerReply == 0 || i + 1 == kSpectra)
+                *failures += store.Flush() ? 0 : 1;
         }
     }
     return timer.nsecsElapsed() / 1e6;
@@ -78,7 +85,10 @@ int main(int argc, char** argv)
     state.ProbeList[1] = QStringLiteral("12345");
 
     int failures = 0;
-    const double storeMs = StoreDownload(state, frontend, data, &failures);
+    state.ProbeList[1] = QStringLiteral("single");
+    const double singleMs = StoreDownload(state, frontend, data, 1, 1, &failures);
+    state.ProbeList[1] = QStringLiteral("12345");
+    const double storeMs = StoreDownload(state, frontend, data, 16, 5, &failures);
 
     RecordHistoryModel history;
     state.HistoryFromText = QStringLiteral("1");
@@ -95,6 +105,7 @@ int main(int argc, char** argv)
 
     const double items = kRecords + kSpectra;
     PrintRow("store 65535 records + 20000 spectra into a fresh database", Format("%.0f ms", storeMs), "< 3000 ms");
+    PrintRow("the same with one commit per item (single-read probes)", Format("%.0f ms", singleMs), "< 3000 ms");
     PrintRow("store: time per item", Format("%.1f us (%.0f items/s)", storeMs * 1000.0 / items,
                                                     items / (storeMs / 1000.0)));
     PrintRow("load 20000 history rows into the model", Format("%.1f ms", historyMs), "< 300 ms");

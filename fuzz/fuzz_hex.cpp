@@ -54,13 +54,21 @@ void CheckUsableFile(const FirmwareFile& file)
         FUZZ_CHECK(ProgramSectionAt(file.image, address).size() == 2 + kSectionSize);
 }
 
+// A refusal names its line, or is about the whole file: then every line is a
+// record and what is missing is the data or the end-of-file record.
 void CheckRefusedFile(const FirmwareFile& file)
 {
+    FUZZ_CHECK(!file.problem.isEmpty());
+    if (file.problemLine == 0) {
+        for (const QString& line : file.lines)
+            FUZZ_CHECK(HexLineProblem(line).isEmpty());
+        return;
+    }
     static const QRegularExpression lineProblem(QStringLiteral("^line (\\d+): "));
     const QRegularExpressionMatch match = lineProblem.match(file.problem);
     FUZZ_CHECK(match.hasMatch());
     const int lineNumber = match.captured(1).toInt();
-    FUZZ_CHECK(lineNumber >= 1 && lineNumber <= file.lines.size());
+    FUZZ_CHECK(lineNumber == file.problemLine && lineNumber <= file.lines.size());
     FUZZ_CHECK(file.problem.contains(HexLineProblem(file.lines[lineNumber - 1])));
 }
 

@@ -491,9 +491,9 @@ int RunUpgrade(CliContext& ctx, const QCommandLineParser&, const QStringList& po
         return UsageProblem(QStringLiteral("usage: upgrade FILE.hex [--yes]"));
     const QString path = positional.at(1);
     // A file the image cannot hold is refused before any port is opened.
-    const FirmwareFile file = ReadFirmwareFile(path);
+    const FirmwareFile file = ReadFirmwareFile(path, ctx.state.LanguageIndex);
     if (!file.usable())
-        return Fail(QStringLiteral("the firmware file cannot be used, nothing was sent to the probe: ") + file.problem);
+        return Fail(LocalText(100, ctx.state.LanguageIndex) + file.problem);
     if (!ctx.FindProbe())
         return kFailed;
     UpgradeFrontend frontend(ctx.frontend);

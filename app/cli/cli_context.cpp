@@ -30,13 +30,13 @@ bool CliContext::FindProbe()
 
 int Fail(const QString& reason)
 {
-    std::fprintf(stderr, "kestrelgauge-cli: %s\n", reason.toLocal8Bit().constData());
+    std::fprintf(stderr, "kestrelgauge-cli: %s\n", TerminalText(reason).toLocal8Bit().constData());
     return kFailed;
 }
 
 void PrintLine(const QString& text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputs(TerminalText(text).toLocal8Bit().constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }

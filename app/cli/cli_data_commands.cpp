@@ -7,13 +7,16 @@
 #include "shell/data_directory.h"
 #include "shell/string_table.h"
 #include "shell/text_helpers.h"
+#include "store/database_path.h"
 #include "store/probe_database.h"
 #include "store/probe_store.h"
 #include "views/record_history.h"
 #include "views/spectrum_list.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <csignal>
+#include <limits>
 #include <cstdio>
 
 namespace kestrel::cli {
@@ -72,10 +75,52 @@ bool ChooseProbeForViews(CliContext& ctx, const QCommandLineParser& args, const 
     return true;
 }
 
+bool ClearStoredSpectra(CliContext& ctx, const DataDirectory& data)
+{
+    ctx.state.ProbeDatabasePath = CurrentProbeDatabasePath(ctx.state, data);
+    QString error;
+    if (DeleteStoredSpectra(ctx.state.ProbeDatabasePath, &error))
+        return true;
+    Fail(error);
+    return false;
+}
+
+// The history shows no rows beyond its limit, so neither it nor the export
+// built from it may pass a cut-off list as the whole.
+QString HistoryProblem(const HistoryResult& result)
+{
+    if (!result.errorText.isEmpty())
+        return result.errorText;
+    if (result.tooManyRecords)
+        return QStringLiteral("more than %1 records match: choose a range with --from and --to").arg(kHistoryRowLimit);
+    return {};
+}
+
 void SetRange(ApplicationState& s, const QCommandLineParser& args)
 {
     s.HistoryFromText = args.isSet(QStringLiteral("from")) ? args.value(QStringLiteral("from")) : QStringLiteral("1");
-    s.HistoryToText = args.isSet(QStringLiteral("to")) ? args.value(QStringLiteral("to")) : QString::number(kHistoryRowLimit);
+    // Without --to every record is asked for, so that more than the history
+    // can show is refused rather than cut off at its limit.
+    s.HistoryToText = args.isSet(QStringLiteral("to")) ? args.value(QStringLiteral("to"))
+                                                       : QString::number(std::numeric_limits<int32_t>::max());
+}
+
+// Why a download that answered did not complete; empty when it did.
+QString IncompleteDownload(const CliContext& ctx, const DownloadOutcome& outcome)
+{
+    if (outcome.storeFailed) {
+        const QString why = outcome.storeError.isEmpty() ? QStringLiteral("the probe has no serial number") : outcome.storeError;
+        return QStringLiteral("storing failed, the download was stopped: ") + why;
+    }
+    if (outcome.readFailed)
+        return LocalText(76, ctx.state.LanguageIndex).trimmed();
+    if (outcome.sdCardUnreadable)
+        return LocalText(78, ctx.state.LanguageIndex).trimmed();
+    if (outcome.firstReadFailed)
+        return LocalText(66, ctx.state.LanguageIndex).trimmed();
+    if (outcome.cancelled)
+        return QStringLiteral("cancelled; what was read is stored");
+    return {};
 }
 
 int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome)
@@ -84,12 +129,11 @@ int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome)
         return Fail(LocalText(66, ctx.state.LanguageIndex).trimmed());
     PrintLine(QStringLiteral("records stored: %1").arg(outcome.recordsStored));
     PrintLine(QStringLiteral("spectra stored: %1").arg(outcome.spectraStored));
-    PrintLine(QStringLiteral("database: %1").arg(ctx.state.ProbeDatabasePath));
-    if (outcome.readFailed)
-        return Fail(LocalText(76, ctx.state.LanguageIndex).trimmed());
-    if (outcome.cancelled)
-        std::fprintf(stderr, "kestrelgauge-cli: cancelled; what was read is stored\n");
-    return kOk;
+    if (QFileInfo(ctx.state.ProbeDatabasePath).isFile())
+        PrintLine(QStringLiteral("database: %1").arg(ctx.state.ProbeDatabasePath));
+    if (outcome.completed())
+        return kOk;
+    return Fail(IncompleteDownload(ctx, outcome));
 }
 
 }  // namespace
@@ -102,9 +146,14 @@ int RunDownload(CliContext& ctx, const QCommandLineParser& args)
     const DataDirectory data = MakeDataDirectory(ctx);
     if (!PrepareDataDirectory(data) || !ConnectProbe(ctx))
         return kFailed;
-    ctx.frontend.setPhaseChoice(!args.isSet(QStringLiteral("spectra-only")), !args.isSet(QStringLiteral("records-only")), yes);
-    // Reading of records starts from an empty database: the probe's memory, nothing else.
-    PrepareReadingOfRecords(ctx.state, ctx.frontend, data);
+    const bool spectraOnly = args.isSet(QStringLiteral("spectra-only"));
+    ctx.frontend.setPhaseChoice(!spectraOnly, !args.isSet(QStringLiteral("records-only")), yes);
+    // Reading of records starts from an empty database: the probe's memory,
+    // nothing else. Spectra read alone replace the stored spectra only.
+    if (spectraOnly && !ClearStoredSpectra(ctx, data))
+        return kFailed;
+    if (!spectraOnly)
+        PrepareReadingOfRecords(ctx.state, ctx.frontend, data);
     std::signal(SIGINT, OnCancel);
     ctx.frontend.setCancelFlag(&gCancel);
     ProbeStore store(ctx.state, ctx.frontend, data);
@@ -123,10 +172,9 @@ int RunHistory(CliContext& ctx, const QCommandLineParser& args)
     SetRange(ctx.state, args);
     RecordHistoryModel model;
     const HistoryResult result = ShowRecordHistory(ctx.state, ctx.frontend, data, model);
-    if (!result.errorText.isEmpty())
-        return Fail(result.errorText);
-    if (result.tooManyRecords)
-        return Fail(QStringLiteral("more than %1 records match: choose a range with --from and --to").arg(kHistoryRowLimit));
+    const QString problem = HistoryProblem(result);
+    if (!problem.isEmpty())
+        return Fail(problem);
     const QList<QStringList> lines = HistoryAsText(model);
     for (qsizetype i = 0; i < lines.size() && (i == 0 || result.rowsShown > 0); ++i)
         PrintLine(lines.at(i).join(QLatin1Char('\t')));
@@ -148,9 +196,9 @@ int RunExport(CliContext& ctx, const QCommandLineParser& args, const QStringList
     if (what == QLatin1String("records")) {
         SetRange(ctx.state, args);
         RecordHistoryModel model;
-        const HistoryResult result = ShowRecordHistory(ctx.state, ctx.frontend, data, model);
-        if (!result.errorText.isEmpty())
-            return Fail(result.errorText);
+        const QString problem = HistoryProblem(ShowRecordHistory(ctx.state, ctx.frontend, data, model));
+        if (!problem.isEmpty())
+            return Fail(problem);
         const QString path = positional.value(2, ProposedRecordExportPath(ctx.state, data));
         outcome = ExportRecords(ctx.state, ctx.frontend, model, path, force);
     } else {

@@ -19,6 +19,19 @@ QString PlainLines(QString text)
 }
 }  // namespace
 
+QString TerminalText(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control || c == u'\n' || c == u'\t')
+            shown += c;
+        else
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
 bool StdinIsTerminal()
 {
     return isatty(STDIN_FILENO) != 0;
@@ -28,7 +41,7 @@ void CliFrontend::appendConsole(const QString& text)
 {
     console_ += text;
     if (verbose_) {
-        std::fputs(PlainLines(text).toLocal8Bit().constData(), stderr);
+        std::fputs(TerminalText(PlainLines(text)).toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
     }
 }
@@ -42,14 +55,14 @@ void CliFrontend::clearConsole()
 
 void CliFrontend::showMessage(const QString& text, MessageIcon, const QString&)
 {
-    std::fprintf(stderr, "kestrelgauge-cli: %s\n", PlainLines(text).trimmed().toLocal8Bit().constData());
+    std::fprintf(stderr, "kestrelgauge-cli: %s\n", TerminalText(PlainLines(text).trimmed()).toLocal8Bit().constData());
 }
 
 bool CliFrontend::askOnTerminal(const QString& question)
 {
     if (!StdinIsTerminal())
         return false;
-    std::fprintf(stderr, "%s [y/N] ", PlainLines(question).trimmed().toLocal8Bit().constData());
+    std::fprintf(stderr, "%s [y/N] ", TerminalText(PlainLines(question).trimmed()).toLocal8Bit().constData());
     std::fflush(stderr);
     std::string answer;
     if (!std::getline(std::cin, answer))

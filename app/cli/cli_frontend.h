@@ -57,4 +57,9 @@ private:
 
 bool StdinIsTerminal();
 
+// Text for the terminal: every control character but line feed and TAB is
+// shown escaped ("\x1b"), so that what the probe sends (a serial number, a
+// device code, a reply in the trace) cannot steer the terminal.
+QString TerminalText(const QString& text);
+
 }  // namespace kestrel::cli

@@ -32,7 +32,7 @@ void Handle(int signalNumber, void (*handler)(int))
 
 void Say(const QString& text)
 {
-    std::fprintf(stderr, "kestrelgauge-cli: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "kestrelgauge-cli: %s\n", TerminalText(text).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 

@@ -59,14 +59,18 @@ DownloadOutcome Downloader::DownloadProbeMemory()
 {
     outcome_ = {};
     endNow_ = false;
-    if (!StartDownload()) {
+    const int recordsBefore = store_.RecordsCommitted();
+    const int spectraBefore = store_.SpectraCommitted();
+    if (StartDownload()) {
+        RecordsPhase();
+        if (!endNow_)
+            SpectraPhase();
+        EndDownload(!endNow_);
+    } else {
         EndDownload(false);
-        return outcome_;
     }
-    RecordsPhase();
-    if (!endNow_)
-        SpectraPhase();
-    EndDownload(!endNow_);
+    outcome_.recordsStored = store_.RecordsCommitted() - recordsBefore;
+    outcome_.spectraStored = store_.SpectraCommitted() - spectraBefore;
     return outcome_;
 }
 
@@ -90,7 +94,7 @@ bool Downloader::StartDownload()
 
 void Downloader::EndDownload(bool refresh)
 {
-    store_.Flush();
+    CommitReply();
     if (refresh) {
         s_.SelectedProbe = 1;
         if (refreshViews_)
@@ -115,8 +119,10 @@ bool Downloader::SendTwice(const char* code)
     return Send(code) || Send(code);
 }
 
+// The probe did not answer D, or a read before the Records dialog.
 void Downloader::NotCommunicating()
 {
+    outcome_.firstReadFailed = true;
     fe_.showMessage(LocalText(66, s_.LanguageIndex), MessageIcon::Critical, kTitle);
 }
 
@@ -134,6 +140,35 @@ bool Downloader::CancelRequested()
     if (fe_.takeCancelRequest())
         s_.RecordDialogState = 55;
     return s_.RecordDialogState == 55;
+}
+
+// The end of a loop after the current item or block: the user's cancel, or
+// a store that failed (a row missing in the middle would shift every later
+// ID_Z away from the probe's numbering).
+bool Downloader::StopRequested()
+{
+    if (!CancelRequested())
+        return false;
+    if (!outcome_.storeFailed)
+        outcome_.cancelled = true;
+    return true;
+}
+
+bool Downloader::Keep(bool stored)
+{
+    if (!stored) {
+        if (!outcome_.storeFailed)
+            outcome_.storeError = store_.LastError();
+        outcome_.storeFailed = true;
+        s_.RecordDialogState = 55;
+    }
+    return stored;
+}
+
+// The items of one reply are committed together.
+bool Downloader::CommitReply()
+{
+    return Keep(store_.Flush());
 }
 
 void Downloader::BeginLoop()
@@ -205,12 +240,11 @@ void Downloader::SingleReadRecords(int count)
             break;
         }
         s_.SelectedProbe = 1;
-        outcome_.recordsStored += store_.StoreRecord(1) ? 1 : 0;
+        if (Keep(store_.StoreRecord(1)))
+            CommitReply();
         ShowItemProgress(4, n, count);
-        if (CancelRequested()) {
-            outcome_.cancelled = true;
+        if (StopRequested())
             break;
-        }
     }
     s_.HistoryToText = QString::number(std::min(n, count));
     fe_.closeProgressWindow();
@@ -224,8 +258,10 @@ bool Downloader::SdCardRecords(int count)
         NotCommunicating();
         return true;
     }
-    if (s_.SdCardReadable == 0)
+    if (s_.SdCardReadable == 0) {
+        outcome_.sdCardUnreadable = true;
         return true;
+    }
     const double first = s_.RecordBlock[0].time;
     const int lastBlock = LastBlock(count, kRecordsPerBlock);
     s_.RecordNumber = static_cast<float>(count);
@@ -253,13 +289,13 @@ bool Downloader::SdCardRecords(int count)
                 break;
             s_.LastRecord = s_.RecordBlock[slot - 1];
             s_.SelectedProbe = 1;
-            outcome_.recordsStored += store_.StoreRecord(1) ? 1 : 0;
+            if (!Keep(store_.StoreRecord(1)))
+                break;
             ShowItemProgress(4, number, count);
         }
-        if (CancelRequested()) {
-            outcome_.cancelled = true;
+        CommitReply();
+        if (StopRequested())
             break;
-        }
     }
     s_.HistoryToText = QString::number(std::min(number, count));
     fe_.closeProgressWindow();
@@ -301,12 +337,11 @@ void Downloader::SingleReadSpectra(int count)
             break;
         }
         s_.SelectedProbe = 1;
-        outcome_.spectraStored += store_.StoreSpectrum(1) ? 1 : 0;
+        if (Keep(store_.StoreSpectrum(1)))
+            CommitReply();
         ShowItemProgress(54, n, count);
-        if (CancelRequested()) {
-            outcome_.cancelled = true;
+        if (StopRequested())
             break;
-        }
         WaitSeconds(0.08);
     }
     fe_.closeProgressWindow();
@@ -320,8 +355,10 @@ bool Downloader::SdCardSpectra(int count)
         NotCommunicating();
         return true;
     }
-    if (s_.SdCardReadable == 0)
+    if (s_.SdCardReadable == 0) {
+        outcome_.sdCardUnreadable = true;
         return true;
+    }
     const double first = s_.SpectrumBlock[0].time;
     const int lastBlock = LastBlock(count, kSpectraPerBlock);
     s_.SpectrumNumber = static_cast<float>(count);
@@ -341,8 +378,10 @@ bool Downloader::SdCardSpectra(int count)
             AbortLoop();
             break;
         }
-        if (s_.SdCardReadable == 0)
+        if (s_.SdCardReadable == 0) {
+            outcome_.sdCardUnreadable = true;
             break;  // a block ended in "ERR-Bad command": the card is not readable
+        }
         for (int slot = 1; slot <= kSpectraPerBlock; ++slot) {
             const int number = (block - 1) * kSpectraPerBlock + slot;
             s_.SpectrumNumber = static_cast<float>(number);
@@ -350,13 +389,13 @@ bool Downloader::SdCardSpectra(int count)
                 break;
             s_.LastSpectrum = s_.SpectrumBlock[slot - 1];
             s_.SelectedProbe = 1;
-            outcome_.spectraStored += store_.StoreSpectrum(1) ? 1 : 0;
+            if (!Keep(store_.StoreSpectrum(1)))
+                break;
             ShowItemProgress(54, number, count);
         }
-        if (CancelRequested()) {
-            outcome_.cancelled = true;
+        CommitReply();
+        if (StopRequested())
             break;
-        }
         WaitSeconds(0.075);
     }
     fe_.closeProgressWindow();

@@ -15,10 +15,20 @@ class Frontend;
 
 struct DownloadOutcome {
     bool probeAnswered = false;   // V and D came back
-    int recordsStored = 0;
+    int recordsStored = 0;        // rows committed to the database
     int spectraStored = 0;
     bool readFailed = false;      // a read failed twice: the loop was aborted
-    bool cancelled = false;       // the user (or a failed database creation) stopped a loop
+    bool cancelled = false;       // the user stopped a loop
+    bool firstReadFailed = false; // a read before the Records dialog failed: that phase was not read
+    bool sdCardUnreadable = false;  // the SD card refused a block: spectra were not (all) read
+    bool storeFailed = false;     // a reply could not be stored (the file could not be created, written or committed)
+    QString storeError;           // the store's words for the first such failure
+
+    // Every phase the user chose was read and stored to its end.
+    bool completed() const
+    {
+        return probeAnswered && !readFailed && !cancelled && !firstReadFailed && !sdCardUnreadable && !storeFailed;
+    }
 };
 
 class Downloader {
@@ -48,6 +58,9 @@ private:
     void ShowItemProgress(int textString, int number, int count);
     void NotCommunicating();
     bool CancelRequested();
+    bool StopRequested();
+    bool Keep(bool stored);
+    bool CommitReply();
 
     ProbeLink& link_;
     ApplicationState& s_;

@@ -28,7 +28,7 @@ QJsonObject LiveValuesJson(const ApplicationState& s)
     for (int32_t n : s.PulseCounts)
         pulses.append(static_cast<qint64>(n));
     QJsonObject o;
-    o.insert(QStringLiteral("time"), ProbeTimeToDateTime(s.ProbeTime).toString(Qt::ISODate));
+    o.insert(QStringLiteral("time"), ProbeTimeWithOffset(s.ProbeTime));
     o.insert(QStringLiteral("rn"), static_cast<double>(s.RnConcentration));
     o.insert(QStringLiteral("rn_ac"), fast ? QJsonValue(static_cast<double>(s.RnConcentrationAC)) : QJsonValue());
     o.insert(QStringLiteral("rn_long"), static_cast<double>(s.RnLongConcentration));

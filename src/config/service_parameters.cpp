@@ -60,7 +60,7 @@ QString FieldProblem(ServiceField field, const QString& text, int16_t languageIn
     const double high = byteField ? 255 : std::numeric_limits<int32_t>::max();
     if (number >= low && number <= high)
         return {};
-    return QStringLiteral("%1 (%2): %3 does not fit its variable (%4 to %5); nothing was sent to the probe.")
+    return LocalText(113, languageIndex)
         .arg(ServiceFieldName(field, languageIndex), QString::fromLatin1(Row(field).control), FieldText(number))
         .arg(qint64(low))
         .arg(qint64(high));

@@ -5,6 +5,7 @@
 #include "shell/application_state.h"
 #include "shell/frontend.h"
 #include "shell/text_helpers.h"
+#include "store/database_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,8 +36,7 @@ QString WriteBytes(const QString& path, const QByteArray& bytes)
 QString ProposedExportPath(const QString& directory, const QString& prefix,
                            const ApplicationState& state)
 {
-    QString serial = QString::fromLatin1(NulsToSpaces(TrimTrailingNuls(state.ProbeSerial)));
-    serial.replace(u'/', u'_').replace(u'\\', u'_');
+    const QString serial = SerialForFileName(QString::fromLatin1(NulsToSpaces(TrimTrailingNuls(state.ProbeSerial))));
     return directory + u'/' + prefix + serial + QStringLiteral(".tab");
 }
 

@@ -86,6 +86,13 @@ QDateTime ProbeTimeToDateTime(double seconds)
     return ProbeEpoch().addSecs(WholeSeconds(seconds));
 }
 
+QString ProbeTimeWithOffset(double seconds)
+{
+    const QDateTime wallClock = ProbeTimeToDateTime(seconds);
+    const QDateTime local(wallClock.date(), wallClock.time(), Qt::LocalTime);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
 double DateTimeToProbeTime(const QDateTime& dateTime)
 {
     if (!dateTime.isValid())

@@ -14,6 +14,9 @@ QString FormatProbeTime(double seconds);
 QString FormatProbeTimeMinutes(double seconds);
 // The probe epoch plus seconds as a date-time (no time zone shift).
 QDateTime ProbeTimeToDateTime(double seconds);
+// The probe time as ISO 8601 with the PC's UTC offset at that moment
+// ("2026-12-13T04:55:48+01:00"): the probe keeps the PC's local time.
+QString ProbeTimeWithOffset(double seconds);
 // Seconds since the probe epoch of a date-time, rounded to whole seconds.
 double DateTimeToProbeTime(const QDateTime& dateTime);
 

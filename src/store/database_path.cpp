@@ -16,11 +16,19 @@ QString StoreSerial(const ApplicationState& state, int entry)
     return serial;
 }
 
+QString SerialForFileName(const QString& serial)
+{
+    QString safe = serial;
+    for (QChar& c : safe) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            c = u'_';
+    }
+    return safe;
+}
+
 QString ProbeDatabaseFilePath(const QString& databaseDirectory, const QString& serial)
 {
-    QString safeSerial = serial;
-    safeSerial.replace(u'/', u'_').replace(u'\\', u'_');
-    return databaseDirectory + QStringLiteral("/SN_") + safeSerial + QStringLiteral(".MDB");
+    return databaseDirectory + QStringLiteral("/SN_") + SerialForFileName(serial) + QStringLiteral(".MDB");
 }
 
 QString CurrentProbeDatabasePath(const ApplicationState& state, const DataDirectory& dataDirectory)

@@ -13,9 +13,13 @@ class DataDirectory;
 // outside the list.
 QString StoreSerial(const ApplicationState& state, int entry);
 
-// "SN_" + serial + ".MDB" below the database directory. Path separators in
-// the serial (it comes from the probe) become "_", so a serial can never
-// name a file outside that directory.
+// The serial as part of a file name. It comes from the probe: path
+// separators and control characters become "_", so a serial can neither
+// name a file outside its directory nor put terminal controls into a name.
+QString SerialForFileName(const QString& serial);
+
+// "SN_" + serial + ".MDB" below the database directory, the serial passed
+// through SerialForFileName.
 QString ProbeDatabaseFilePath(const QString& databaseDirectory, const QString& serial);
 
 // The file the store writes and the history and the spectrum list read for

@@ -247,6 +247,18 @@ bool DeleteProbeDatabase(const QString& path)
     return RemoveDatabaseFiles(path);
 }
 
+bool DeleteStoredSpectra(const QString& path, QString* errorText)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    ProbeDatabase database;
+    if (database.Open(path) && database.Execute(QStringLiteral("DELETE FROM S_spektrum")))
+        return true;
+    if (errorText)
+        *errorText = database.ErrorText();
+    return false;
+}
+
 bool DeleteCurrentProbeDatabase(ApplicationState& state, const DataDirectory& dataDirectory)
 {
     state.ProbeDatabasePath = CurrentProbeDatabasePath(state, dataDirectory);

@@ -74,6 +74,11 @@ bool CreateProbeDatabase(const QString& path, QString* errorText);
 // files. True when no file of that name is left.
 bool DeleteProbeDatabase(const QString& path);
 
+// Empties the spectrum table of an existing file and leaves the records as
+// they are, so that the spectra can be read again on their own. True when
+// there is no file; otherwise errorText says why it failed.
+bool DeleteStoredSpectra(const QString& path, QString* errorText);
+
 // Deletes the database of entry 1 of the probe list and leaves its path in
 // ProbeDatabasePath: the deletion before a download and on a change or loss
 // of probe.

@@ -63,23 +63,19 @@ bool ProbeStore::Append(int entry, Table table)
     if (table == Spectra && !FitsShortColumn(state_.LastSpectrum.measuringTime)) {
         database_.Fail(QStringLiteral("measuring time %1 does not fit column T")
                            .arg(state_.LastSpectrum.measuringTime));
-        return Report(database_.ErrorText());
+        return DropPending();
     }
     qint64 id = 0;
     if (!NextId(table, &id))
-        return false;
-    QVariantList values = table == Records ? RecordColumnValues(state_.LastRecord, id)
-                                           : SpectrumColumnValues(state_.LastSpectrum, id);
+        return DropPending();
     if (!database_.InTransaction() && !database_.Begin())
         return Report(database_.ErrorText());
-    if (!Insert(table, values)) {
-        Report(database_.ErrorText());
-        KeepAcceptedRows();
-        return false;
-    }
+    if (!Insert(table, table == Records ? RecordColumnValues(state_.LastRecord, id)
+                                        : SpectrumColumnValues(state_.LastSpectrum, id)))
+        return DropPending();
     largestId_[table] = id;
-    pending_.push_back({table, std::move(values)});
-    return pending_.size() < size_t(kBatchSize) || CommitBatch();
+    ++pending_[table];
+    return true;
 }
 
 // A deletion may have released the connection since the last store: the
@@ -92,7 +88,7 @@ bool ProbeStore::OpenFor(const QString& path, const QString& serial)
         Flush();
         database_.Release();
     }
-    pending_.clear();
+    pending_ = {};
     ForgetCounters();
     if (!CreateIfMissing(path, serial))
         return false;
@@ -120,7 +116,7 @@ bool ProbeStore::NextId(Table table, qint64* id)
         QSqlQuery query = database_.NewQuery();
         if (!query.exec(kLargestId[table])) {
             database_.Fail(DescribeSqlError(query));
-            return Report(database_.ErrorText());
+            return false;
         }
         double largest = 0;  // an empty table gives Null
         if (query.next())
@@ -129,7 +125,7 @@ bool ProbeStore::NextId(Table table, qint64* id)
     }
     if (*largestId_[table] >= std::numeric_limits<int32_t>::max()) {
         database_.Fail(QStringLiteral("ID_Z would exceed its column"));
-        return Report(database_.ErrorText());
+        return false;
     }
     *id = *largestId_[table] + 1;
     return true;
@@ -147,59 +143,30 @@ bool ProbeStore::Insert(Table table, const QVariantList& values)
 
 bool ProbeStore::Flush()
 {
-    if (!database_.IsOpen())
+    if (!database_.IsOpen() || !database_.InTransaction())
         return true;
-    return CommitBatch();
-}
-
-bool ProbeStore::CommitBatch()
-{
-    if (!database_.InTransaction() || database_.Commit()) {
-        pending_.clear();
-        return true;
-    }
-    const QString error = database_.ErrorText();
-    const size_t lost = pending_.size();
-    database_.Rollback();
-    pending_.clear();
-    ForgetCounters();
-    return Report(error + QStringLiteral(" - %1 items were not stored").arg(lost));
-}
-
-// Some engine errors (a full disk among them) may roll back the whole open
-// transaction, not just the failing statement; the rows accepted before it
-// must not vanish with it.
-void ProbeStore::KeepAcceptedRows()
-{
     if (database_.Commit()) {
-        pending_.clear();
-        return;
+        committed_[Records] += pending_[Records];
+        committed_[Spectra] += pending_[Spectra];
+        pending_ = {};
+        return true;
     }
-    database_.Rollback();
-    if (!ReinsertPending()) {
-        Report(database_.ErrorText()
-               + QStringLiteral(" - %1 items were not stored").arg(pending_.size()));
-        ForgetCounters();
-    }
-    pending_.clear();
+    return DropPending();
 }
 
-bool ProbeStore::ReinsertPending()
+// Rows of a reply are kept together: after a failure none of the open
+// transaction's rows stays, and the numbering is read again from the file.
+bool ProbeStore::DropPending()
 {
-    if (pending_.empty())
-        return true;
-    if (!database_.Begin())
-        return false;
-    for (const PendingRow& row : pending_) {
-        if (!Insert(row.table, row.values)) {
-            database_.Rollback();
-            return false;
-        }
-    }
-    if (database_.Commit())
-        return true;
-    database_.Rollback();
-    return false;
+    QString error = database_.ErrorText();
+    const int lost = pending_[Records] + pending_[Spectra];
+    if (database_.InTransaction())
+        database_.Rollback();
+    if (lost > 0)
+        error += QStringLiteral(" - %1 items were not stored").arg(lost);
+    pending_ = {};
+    ForgetCounters();
+    return Report(error);
 }
 
 void ProbeStore::ForgetCounters()
@@ -209,6 +176,7 @@ void ProbeStore::ForgetCounters()
 
 bool ProbeStore::Report(const QString& text)
 {
+    lastError_ = text;
     frontend_.setLinkStatus(text);
     return false;
 }

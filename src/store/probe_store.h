@@ -1,8 +1,10 @@
 #pragma once
 // Appends downloaded records and spectra to the current probe's database.
 // The largest ID_Z of a table is read once per opened file and counted on in
-// memory, and rows are committed in batches, so a download of n items costs
-// O(n) and everything accepted before a failure or a cancel stays stored.
+// memory, so a download of n items costs O(n). Rows wait in an open
+// transaction until Flush: the download flushes after the items of each
+// reply, so a reply is stored whole or not at all, and every row counted as
+// committed is in the file whatever becomes of the process afterwards.
 
 #include "shell/data_directory.h"
 #include "store/probe_database.h"
@@ -11,7 +13,6 @@
 
 #include <array>
 #include <optional>
-#include <vector>
 
 namespace kestrel {
 
@@ -20,41 +21,40 @@ class Frontend;
 
 class ProbeStore {
 public:
-    static constexpr int kBatchSize = 64;
-
     ProbeStore(ApplicationState& state, Frontend& frontend, const DataDirectory& dataDirectory);
     // Commits what is still pending.
     ~ProbeStore();
     ProbeStore(const ProbeStore&) = delete;
     ProbeStore& operator=(const ProbeStore&) = delete;
 
-    // Append LastRecord / LastSpectrum for probe-list entry `entry`. False when
-    // nothing was stored: an empty serial (silently), or a failure whose text
-    // went to the link status line.
+    // Append LastRecord / LastSpectrum for probe-list entry `entry` to the open
+    // transaction. False when nothing was stored: an empty serial (silently),
+    // or a failure whose text went to the link status line; a failure also
+    // drops the rows of the open transaction.
     bool StoreRecord(int entry);
     bool StoreSpectrum(int entry);
 
-    // Commits the rows accepted so far; call it before the views read the file.
+    // Commits the rows accepted since the last flush. False when the commit
+    // failed: those rows are gone and the link status line says so.
     bool Flush();
+
+    // Rows this store has committed, per table.
+    int RecordsCommitted() const { return committed_[Records]; }
+    int SpectraCommitted() const { return committed_[Spectra]; }
+    // The text of the last failure reported to the link status line.
+    QString LastError() const { return lastError_; }
 
     // The connection's name, for tests that set engine limits on it.
     QString ConnectionName() const { return database_.ConnectionName(); }
 
 private:
     enum Table { Records = 0, Spectra = 1 };
-    struct PendingRow {
-        Table table;
-        QVariantList values;
-    };
-
     bool Append(int entry, Table table);
     bool OpenFor(const QString& path, const QString& serial);
     bool CreateIfMissing(const QString& path, const QString& serial);
     bool NextId(Table table, qint64* id);
     bool Insert(Table table, const QVariantList& values);
-    bool CommitBatch();
-    void KeepAcceptedRows();
-    bool ReinsertPending();
+    bool DropPending();
     void ForgetCounters();
     bool Report(const QString& text);
 
@@ -63,7 +63,9 @@ private:
     DataDirectory dataDirectory_;
     ProbeDatabase database_;
     std::array<std::optional<qint64>, 2> largestId_;
-    std::vector<PendingRow> pending_;  // inserted, not yet committed
+    std::array<int, 2> pending_{};    // inserted, not yet committed
+    std::array<int, 2> committed_{};
+    QString lastError_;
 };
 
 }  // namespace kestrel

@@ -1,5 +1,6 @@
 #include "upgrade/firmware_image.h"
 
+#include "shell/string_table.h"
 #include "upgrade/hex_record.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@ namespace kestrel {
 
 namespace {
 
-constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;  // a full image needs about 100 kB of text
 constexpr int kSentBytes = kSectionCount * kSectionSize;
 
 QString FourHexDigits(int value)
@@ -17,19 +17,12 @@ QString FourHexDigits(int value)
     return QString::number(value, 16).toUpper().rightJustified(4, u'0').right(4);
 }
 
-QString LineProblem(const QString& line, int lineNumber)
+QString OutsideImageProblem(const HexRecord& record, int16_t language)
 {
-    QString problem = HexLineProblem(line);
-    if (problem.isEmpty()) {
-        const HexRecord record = ParseHexRecord(line.trimmed());
-        const qint64 last = qint64(record.address) + record.byteCount - 1;
-        if (record.type == kHexDataRecord && record.byteCount > 0 && last >= kFirmwareImageSize)
-            problem = QStringLiteral("data at 0x%1..0x%2 fall outside the program image (0x0000..0x80E8)")
-                          .arg(FourHexDigits(int(record.address)), QString::number(last, 16).toUpper());
-    }
-    if (problem.isEmpty())
+    const qint64 last = qint64(record.address) + record.byteCount - 1;
+    if (record.type != kHexDataRecord || record.byteCount == 0 || last < kFirmwareImageSize)
         return {};
-    return QStringLiteral("line %1: %2").arg(lineNumber).arg(problem);
+    return LocalText(109, language).arg(FourHexDigits(int(record.address)), QString::number(last, 16).toUpper());
 }
 
 void PlaceRecord(QByteArray& image, const HexRecord& record)
@@ -40,34 +33,77 @@ void PlaceRecord(QByteArray& image, const HexRecord& record)
         image[int(record.address) + k] = char(record.data[k]);
 }
 
+bool CarriesSentData(const HexRecord& record)
+{
+    return record.type == kHexDataRecord && record.byteCount > 0 && record.address < uint32_t(kSentBytes);
+}
+
+FirmwareFile Refused(const QString& problem)
+{
+    FirmwareFile file;
+    file.image = QByteArray(kFirmwareImageSize, char(0xFF));
+    file.problem = problem;
+    return file;
+}
+
+QStringList SplitLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 }  // namespace
 
-FirmwareFile FirmwareFromHexLines(const QStringList& lines)
+FirmwareFile FirmwareFromHexLines(const QStringList& lines, int16_t language)
 {
     FirmwareFile file;
     file.image = QByteArray(kFirmwareImageSize, char(0xFF));
     file.lines = lines;
+    bool endSeen = false;
+    bool sentData = false;
     for (int i = 0; i < lines.size(); ++i) {
-        file.problem = LineProblem(lines[i], i + 1);
-        if (!file.problem.isEmpty())
+        const QString line = lines[i].trimmed();
+        const HexRecord record = ParseHexRecord(line);
+        QString problem = HexLineProblem(line, language);
+        if (problem.isEmpty())
+            problem = OutsideImageProblem(record, language);
+        if (problem.isEmpty() && endSeen && !line.isEmpty())
+            problem = LocalText(112, language);
+        if (!problem.isEmpty()) {
+            file.problem = LocalText(103, language).arg(i + 1).arg(problem);
+            file.problemLine = i + 1;
             return file;
-        PlaceRecord(file.image, ParseHexRecord(lines[i].trimmed()));
+        }
+        if (line.isEmpty())
+            continue;
+        PlaceRecord(file.image, record);
+        sentData = sentData || CarriesSentData(record);
+        endSeen = record.type == kHexEndOfFileRecord;
     }
+    if (!sentData)
+        file.problem = LocalText(110, language);
+    else if (!endSeen)
+        file.problem = LocalText(111, language);
     return file;
 }
 
-FirmwareFile ReadFirmwareFile(const QString& path)
+// Read up to the limit and no further: a device or a growing file may report
+// any size, or none.
+FirmwareFile ReadFirmwareFile(const QString& path, int16_t language)
 {
     QFile input(path);
-    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {QByteArray(kFirmwareImageSize, char(0xFF)), {}, QStringLiteral("cannot read %1: %2").arg(path, input.errorString())};
-    if (input.size() > kMaxFileBytes)
-        return {QByteArray(kFirmwareImageSize, char(0xFF)), {}, QStringLiteral("%1 is far too large for a firmware file").arg(path)};
-    const QString text = QString::fromLatin1(input.readAll());
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return FirmwareFromHexLines(lines);
+    if (!input.open(QIODevice::ReadOnly))
+        return Refused(LocalText(101, language).arg(path, input.errorString()));
+    const QByteArray bytes = input.read(kMaxFirmwareFileBytes + 1);
+    if (input.error() != QFileDevice::NoError)
+        return Refused(LocalText(101, language).arg(path, input.errorString()));
+    if (bytes.size() > kMaxFirmwareFileBytes)
+        return Refused(LocalText(102, language).arg(path).arg(kMaxFirmwareFileBytes));
+    return FirmwareFromHexLines(SplitLines(QString::fromLatin1(bytes)), language);
 }
 
 QByteArray ProgramSectionAt(const QByteArray& image, int address)

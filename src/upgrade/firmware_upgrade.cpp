@@ -90,12 +90,12 @@ UpgradeOutcome Upgrader::Run(const std::function<QString()>& chooseFile)
 // Nothing reaches the probe from a file the image cannot hold exactly.
 bool Upgrader::LoadFile(const QString& path, FirmwareFile& file)
 {
-    file = ReadFirmwareFile(path);
+    file = ReadFirmwareFile(path, s_.LanguageIndex);
     for (const QString& line : file.lines)
         fe_.addUpgradeLine(line);
     if (file.usable())
         return true;
-    const QString message = QStringLiteral("The firmware file cannot be used, nothing was sent to the probe: ") + file.problem;
+    const QString message = LocalText(100, s_.LanguageIndex) + file.problem;
     fe_.showMessage(message, MessageIcon::Critical, kTitle);
     outcome_ = {UpgradeResult::FileRefused, 0, -1, message};
     return false;

@@ -1,5 +1,7 @@
 #include "upgrade/hex_record.h"
 
+#include "shell/string_table.h"
+
 #include <QByteArray>
 #include <algorithm>
 
@@ -80,23 +82,23 @@ HexRecord ParseHexRecord(const QString& line)
     return record;
 }
 
-QString HexLineProblem(const QString& line)
+QString HexLineProblem(const QString& line, int16_t languageIndex)
 {
     const QString text = line.trimmed();
     if (text.isEmpty())
         return {};
     QByteArray bytes;
     if (!text.startsWith(u':') || !DecodeBytes(text, bytes))
-        return QStringLiteral("not a HEX record (it must be \":\" followed by pairs of hexadecimal digits)");
+        return LocalText(104, languageIndex);
     if (bytes.size() < kHeaderBytes + 1 || bytes.size() != kHeaderBytes + uint8_t(bytes[0]) + 1)
-        return QStringLiteral("not a HEX record (its length does not match its byte count)");
+        return LocalText(105, languageIndex);
     if (!ChecksumHolds(bytes))
-        return QStringLiteral("not a HEX record (bad checksum)");
+        return LocalText(106, languageIndex);
     const uint8_t type = uint8_t(bytes[3]);
     if (type > kLastRecordType)
-        return QStringLiteral("not a HEX record (unknown record type %1)").arg(type);
+        return LocalText(107, languageIndex).arg(type);
     if (type == kHexDataRecord && uint8_t(bytes[0]) > kHexRecordDataSlots)
-        return QStringLiteral("a data record of %1 bytes (at most %2)").arg(uint8_t(bytes[0])).arg(kHexRecordDataSlots);
+        return LocalText(108, languageIndex).arg(uint8_t(bytes[0])).arg(kHexRecordDataSlots);
     return {};
 }
 

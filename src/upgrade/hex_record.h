@@ -9,6 +9,7 @@ namespace kestrel {
 
 constexpr int kHexRecordDataSlots = 16;
 constexpr uint8_t kHexDataRecord = 0x00;
+constexpr uint8_t kHexEndOfFileRecord = 0x01;
 
 struct HexRecord {
     int32_t byteCount = 0;
@@ -25,8 +26,9 @@ HexRecord ParseHexRecord(const QString& line);
 
 // Why a line is not a record a firmware file may hold: not a HEX record
 // (bad start, characters, length or checksum), a record type that does not
-// exist, or a data record of more than 16 bytes. Empty when the line is
-// fine; a blank line is fine (it holds nothing).
-QString HexLineProblem(const QString& line);
+// exist, or a data record of more than 16 bytes, in the interface language
+// (0 Czech, 1 English, 2 German, 3 Italian). Empty when the line is fine; a
+// blank line is fine (it holds nothing).
+QString HexLineProblem(const QString& line, int16_t languageIndex = 1);
 
 }  // namespace kestrel

@@ -191,6 +191,33 @@ TEST_F(Download, CancelStopsAfterTheCurrentItemAndStillOffersSpectra)
     EXPECT_EQ(ReadDatabase(DatabasePath()).records, Range(1, 4));
 }
 
+// Each reply is in the file before the next one is read: a download killed
+// at any point keeps every item it counted.
+TEST_F(Download, EveryReplyIsCommittedBeforeTheNextIsRead)
+{
+    struct Case {
+        const char* preset;
+        int shown;      // progress shown for this many items
+        int committed;  // rows another reader sees then
+    };
+    for (const Case c : {Case{"kavor", 4, 4}, Case{"meltika-sd", 17, 16}}) {
+        SCOPED_TRACE(c.preset);
+        ASSERT_NO_FATAL_FAILURE(Start(c.preset, 40, 0));
+        QFile::remove(DatabasePath());
+        RecordingFrontend& fe = link->frontend;
+        fe.dialogAnswers << 1;
+        int seen = -1;
+        fe.onProgress = [&](int shown) {
+            if (shown == c.shown)
+                seen = int(ReadDatabase(DatabasePath()).records.size());
+        };
+        const DownloadOutcome outcome = Run();
+        EXPECT_TRUE(outcome.completed());
+        EXPECT_EQ(outcome.recordsStored, 40);
+        EXPECT_EQ(seen, c.committed);
+    }
+}
+
 TEST_F(Download, BadCommandInASpectraBlockAbandonsThePhase)
 {
     ASSERT_NO_FATAL_FAILURE(Start("pelix-sd", 3, 12));

@@ -167,6 +167,20 @@ TEST_F(CliConfig, UpgradeRefusesABadFileAndWritesAGoodOne)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("line 2: a data record of 17 bytes"))) << refused.err.toStdString();
 
+    // files that would flash nothing but 0xFF, cut short or with CR-only ends
+    QFile empty(dir.filePath(QStringLiteral("empty.hex")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const QStringList cut = HexFile(0x0100, 0x0300).mid(0, 8);
+    for (const QString& path : {empty.fileName(), writeHex(QStringLiteral("eof.hex"), {QStringLiteral(":00000001FF")}),
+                                writeHex(QStringLiteral("cut.hex"), cut)}) {
+        const CliRun nothing = Run({QStringLiteral("upgrade"), path, kYes});
+        EXPECT_EQ(nothing.exitCode, 1) << path.toStdString();
+        EXPECT_TRUE(nothing.err.contains(QStringLiteral("nothing was sent"))) << nothing.err.toStdString();
+    }
+    EXPECT_EQ(SimMode(), QStringLiteral("normal"));
+    EXPECT_FALSE(QFile::exists(flashOut));
+
     const QString good = writeHex(QStringLiteral("good.hex"), HexFile(0x0100, 0x0300));
     const CliRun declined = Run({QStringLiteral("upgrade"), good});
     EXPECT_EQ(declined.exitCode, 1);
@@ -174,7 +188,11 @@ TEST_F(CliConfig, UpgradeRefusesABadFileAndWritesAGoodOne)
     EXPECT_EQ(SimMode(), QStringLiteral("normal"));
     EXPECT_FALSE(QFile::exists(flashOut));  // the bootloader never ran
 
-    const CliRun upgraded = Run({QStringLiteral("upgrade"), good, kYes});
+    QFile crOnly(dir.filePath(QStringLiteral("cr.hex")));
+    ASSERT_TRUE(crOnly.open(QIODevice::WriteOnly));
+    crOnly.write((HexFile(0x0100, 0x0300).join(u'\r') + u'\r').toLatin1());
+    crOnly.close();
+    const CliRun upgraded = Run({QStringLiteral("upgrade"), crOnly.fileName(), kYes});
     ASSERT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
     EXPECT_TRUE(upgraded.out.contains(QStringLiteral("upgrade complete: 224 sections written")));
     QFile written(flashOut);

@@ -1,5 +1,6 @@
 #include "shell/string_table.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -91,6 +92,28 @@ TEST(StringTable, GermanAndItalianFollowTheEnglishEntry)
     EXPECT_GT(translated, 2 * 99 - 10);
     EXPECT_EQ(LocalText(12, kGerman), QStringLiteral("&Diagramm"));
     EXPECT_EQ(LocalText(37, kItalian), QStringLiteral("Fine"));
+}
+
+// The program's own messages, beyond the established table: every language
+// has them, with the same places for the program's values.
+TEST(StringTable, OwnMessagesExistInAllFourLanguagesWithTheSamePlaceholders)
+{
+    const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    for (int n = 100; n <= 113; ++n) {
+        QStringList englishPlaces;
+        for (const QRegularExpressionMatch& m : placeholder.globalMatch(LocalText(n, kEnglish)))
+            englishPlaces << m.captured();
+        englishPlaces.sort();
+        for (int16_t language : {kCzech, kGerman, kItalian}) {
+            ASSERT_TRUE(HasLocalText(n, language)) << "n " << n << " language " << language;
+            QStringList places;
+            for (const QRegularExpressionMatch& m : placeholder.globalMatch(LocalText(n, language)))
+                places << m.captured();
+            places.sort();
+            EXPECT_EQ(places, englishPlaces) << "n " << n << " language " << language;
+            EXPECT_NE(LocalText(n, language), LocalText(n, kEnglish)) << "n " << n << " language " << language;
+        }
+    }
 }
 
 TEST(StringTable, CzechSeventySixHasItsOwnText)

@@ -195,25 +195,33 @@ TEST_F(ProbeStoreTest, AFileThatIsNoDatabaseIsReportedAndLeftAlone)
     EXPECT_EQ(state_.RecordDialogState, 0);
 }
 
-TEST_F(ProbeStoreTest, CommitsInBatchesAndOnFlush)
+TEST_F(ProbeStoreTest, RowsAreCommittedOnFlushAndCounted)
 {
     ProbeStore store(state_, frontend_, data_);
-    StoreRecords(store, ProbeStore::kBatchSize + 10);
-    EXPECT_EQ(RowCount(DatabasePath(), QStringLiteral("S_zaznam")), ProbeStore::kBatchSize);
+    StoreRecords(store, 3);
+    EXPECT_EQ(RowCount(DatabasePath(), QStringLiteral("S_zaznam")), 0);  // not yet committed
+    EXPECT_EQ(store.RecordsCommitted(), 0);
     EXPECT_TRUE(store.Flush());
-    EXPECT_EQ(RowCount(DatabasePath(), QStringLiteral("S_zaznam")), ProbeStore::kBatchSize + 10);
-    StoreRecords(store, 1);
-    EXPECT_EQ(RecordIds().size(), ProbeStore::kBatchSize + 10);
+    EXPECT_EQ(RowCount(DatabasePath(), QStringLiteral("S_zaznam")), 3);
+    EXPECT_EQ(store.RecordsCommitted(), 3);
+    EXPECT_TRUE(store.StoreSpectrum(1));
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(store.SpectraCommitted(), 1);
+    EXPECT_EQ(store.RecordsCommitted(), 3);
 }
 
-// A power cut leaves the files as they are at that moment: a copy of them
-// taken with a batch still open is what the next start finds.
-TEST_F(ProbeStoreTest, FilesCaughtMidBatchHoldEveryCommittedRowIntact)
+// A power cut or a kill leaves the files as they are at that moment: a copy
+// taken with a reply still open holds every flushed reply and nothing else.
+TEST_F(ProbeStoreTest, FilesCaughtMidReplyHoldEveryCommittedRowIntact)
 {
     const QString copyDir = temp_.path() + QStringLiteral("/copy");
     ASSERT_TRUE(QDir().mkpath(copyDir));
     ProbeStore store(state_, frontend_, data_);
-    StoreRecords(store, ProbeStore::kBatchSize * 2 + 20);
+    for (int reply = 0; reply < 2; ++reply) {
+        StoreRecords(store, 16);
+        ASSERT_TRUE(store.Flush());
+    }
+    StoreRecords(store, 5);
     for (const QString& suffix : {QString(), QStringLiteral("-wal")}) {
         if (!QFileInfo::exists(DatabasePath() + suffix))
             continue;
@@ -222,17 +230,19 @@ TEST_F(ProbeStoreTest, FilesCaughtMidBatchHoldEveryCommittedRowIntact)
     const QString copy = copyDir + QStringLiteral("/SN_123.MDB");
     RawDatabase raw(copy);
     EXPECT_EQ(raw.Value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    EXPECT_EQ(raw.Value(QStringLiteral("SELECT count(*) FROM S_zaznam")).toInt(), ProbeStore::kBatchSize * 2);
-    EXPECT_EQ(raw.Value(QStringLiteral("SELECT max(ID_Z) FROM S_zaznam")).toInt(), ProbeStore::kBatchSize * 2);
+    EXPECT_EQ(raw.Value(QStringLiteral("SELECT count(*) FROM S_zaznam")).toInt(), 32);
+    EXPECT_EQ(raw.Value(QStringLiteral("SELECT max(ID_Z) FROM S_zaznam")).toInt(), 32);
 }
 
-TEST_F(ProbeStoreTest, AFullDiskKeepsEveryAcceptedRow)
+// A full disk: the reply that no longer fits is dropped whole, every reply
+// before it stays, and the count is what the file holds.
+TEST_F(ProbeStoreTest, AFullDiskKeepsEveryCommittedReplyAndDropsTheOneThatFailed)
 {
-    int accepted = 0;
+    int committed = 0;
     {
         ProbeStore store(state_, frontend_, data_);
-        StoreRecords(store, 100);
-        accepted = 100;
+        StoreRecords(store, 16);
+        ASSERT_TRUE(store.Flush());
         {
             QSqlDatabase db = QSqlDatabase::database(store.ConnectionName(), false);
             QSqlQuery limit(db);
@@ -240,21 +250,36 @@ TEST_F(ProbeStoreTest, AFullDiskKeepsEveryAcceptedRow)
             ASSERT_TRUE(limit.exec(QStringLiteral("PRAGMA max_page_count = 1")));
         }
         bool failed = false;
-        for (int i = 0; i < 5000 && !failed; ++i) {
-            state_.LastRecord.N[0] = 100 + i;
-            if (store.StoreRecord(1))
-                ++accepted;
-            else
-                failed = true;
+        for (int reply = 0; reply < 500 && !failed; ++reply) {
+            for (int slot = 0; slot < 16 && !failed; ++slot) {
+                state_.LastRecord.N[0] = 16 + reply * 16 + slot;
+                failed = !store.StoreRecord(1);
+            }
+            failed = failed || !store.Flush();
         }
         ASSERT_TRUE(failed) << "the page limit never bit";
         EXPECT_TRUE(frontend_.linkStatus().contains(QStringLiteral("full"))) << frontend_.linkStatus().toStdString();
+        committed = store.RecordsCommitted();
     }
+    EXPECT_EQ(committed % 16, 0);
     RawDatabase raw(DatabasePath());
     EXPECT_EQ(raw.Value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    EXPECT_EQ(raw.Value(QStringLiteral("SELECT count(*) FROM S_zaznam")).toInt(), accepted);
-    EXPECT_EQ(raw.Value(QStringLiteral("SELECT max(ID_Z) FROM S_zaznam")).toInt(), accepted);
-    EXPECT_EQ(raw.Value(QStringLiteral("SELECT max(N1) FROM S_zaznam")).toInt(), accepted - 1);
+    EXPECT_EQ(raw.Value(QStringLiteral("SELECT count(*) FROM S_zaznam")).toInt(), committed);
+    EXPECT_EQ(raw.Value(QStringLiteral("SELECT max(ID_Z) FROM S_zaznam")).toInt(), committed);
+}
+
+TEST_F(ProbeStoreTest, SpectraAreClearedWithoutTouchingTheRecords)
+{
+    {
+        ProbeStore store(state_, frontend_, data_);
+        StoreRecords(store, 4);
+        ASSERT_TRUE(store.StoreSpectrum(1));
+    }
+    QString error;
+    EXPECT_TRUE(DeleteStoredSpectra(DatabasePath(), &error)) << error.toStdString();
+    EXPECT_EQ(RowCount(DatabasePath(), QStringLiteral("S_zaznam")), 4);
+    EXPECT_EQ(RowCount(DatabasePath(), QStringLiteral("S_spektrum")), 0);
+    EXPECT_TRUE(DeleteStoredSpectra(temp_.path() + QStringLiteral("/none.MDB"), &error));
 }
 
 TEST_F(ProbeStoreTest, DeletionReleasesTheStoreAndTheNextStoreStartsAFreshFile)
@@ -294,6 +319,8 @@ TEST(ProbeDatabasePath, KeepsTheFileInsideTheDatabaseFolder)
 {
     EXPECT_EQ(ProbeDatabaseFilePath(QStringLiteral("/d"), QStringLiteral("123")), QStringLiteral("/d/SN_123.MDB"));
     EXPECT_EQ(ProbeDatabaseFilePath(QStringLiteral("/d"), QStringLiteral("../a\\b")), QStringLiteral("/d/SN_.._a_b.MDB"));
+    // text from the probe: no terminal controls in a file name
+    EXPECT_EQ(ProbeDatabaseFilePath(QStringLiteral("/d"), QStringLiteral("A\x1b[2J\x7f\x85")), QStringLiteral("/d/SN_A_[2J__.MDB"));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "upgrade/hex_record.h"
 #include "shell/application_state.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kestrel;
@@ -102,7 +104,66 @@ TEST(FirmwareImage, TheWholeFileIsRefusedNamingTheFirstBadLine)
         EXPECT_TRUE(file.problem.startsWith(QString::fromLatin1(c.problem))) << file.problem.toStdString();
     }
     // the last address of the image is still inside it
-    EXPECT_TRUE(FirmwareFromHexLines({HexLine(0x80E0, 0, Pattern(0, 9))}).usable());
+    EXPECT_TRUE(FirmwareFromHexLines({HexLine(0, 0, Pattern(0, 16)), HexLine(0x80E0, 0, Pattern(0, 9)),
+                                      QStringLiteral(":00000001FF")}).usable());
+}
+
+// An image of 0xFF alone would erase the probe: a file must carry data for
+// the sent part and end with its end-of-file record.
+TEST(FirmwareImage, AFileWithoutProgramDataOrItsEndIsRefused)
+{
+    const QString end = QStringLiteral(":00000001FF");
+    struct Case {
+        QStringList lines;
+        const char* problem;
+        int line;
+    };
+    const Case cases[] = {
+        {{}, "the file holds no data for the program", 0},
+        {{QString(), QStringLiteral("  ")}, "the file holds no data for the program", 0},
+        {{end}, "the file holds no data for the program", 0},
+        {{HexLine(0x7000, 0, Pattern(0, 16)), end}, "the file holds no data for the program", 0},
+        {{HexLine(0, 0, Pattern(0, 16)), HexLine(16, 0, Pattern(16, 16))}, "the file ends without its end-of-file record", 0},
+        {{HexLine(0, 0, Pattern(0, 16)), end, HexLine(16, 0, Pattern(16, 16))}, "line 3: a record follows the end-of-file record", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        const FirmwareFile file = FirmwareFromHexLines(c.lines);
+        EXPECT_FALSE(file.usable());
+        EXPECT_TRUE(file.problem.startsWith(QString::fromLatin1(c.problem))) << file.problem.toStdString();
+        EXPECT_EQ(file.problemLine, c.line);
+    }
+    // blank lines after the end change nothing
+    EXPECT_TRUE(FirmwareFromHexLines({HexLine(0, 0, Pattern(0, 16)), end, QString()}).usable());
+}
+
+TEST(FirmwareFile, LineEndsOfEveryKindAndABoundedRead)
+{
+    QTemporaryDir dir;
+    const QStringList lines = HexFile(0x0100, 0x0200);
+    const QByteArray image = FirmwareFromHexLines(lines).image;
+    for (const char* ending : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(ending).toHex().toStdString());
+        QFile file(dir.filePath(QStringLiteral("f.hex")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write((lines.join(QLatin1String(ending)) + QLatin1String(ending)).toLatin1());
+        file.close();
+        const FirmwareFile read = ReadFirmwareFile(file.fileName());
+        ASSERT_TRUE(read.usable()) << read.problem.toStdString();
+        EXPECT_EQ(read.image, image);
+        EXPECT_EQ(read.lines.size(), lines.size());
+    }
+    // a device reports no size and never ends: the read stops at the limit
+    const FirmwareFile endless = ReadFirmwareFile(QStringLiteral("/dev/zero"));
+    EXPECT_FALSE(endless.usable());
+    EXPECT_TRUE(endless.problem.contains(QStringLiteral("larger than 1048576 bytes"))) << endless.problem.toStdString();
+}
+
+TEST(FirmwareFile, RefusalsSpeakTheInterfaceLanguage)
+{
+    EXPECT_EQ(FirmwareFromHexLines({}, 2).problem, QStringLiteral("die Datei enthält keine Programmdaten (0x0000..0x6FFF)"));
+    EXPECT_EQ(FirmwareFromHexLines({QStringLiteral("garbage")}, 3).problem.left(7), QStringLiteral("riga 1:"));
+    EXPECT_EQ(HexLineProblem(QStringLiteral(":0300300002337A1F"), 0), QStringLiteral("není záznam HEX (chybný kontrolní součet)"));
 }
 
 TEST(FirmwareImage, SectionTextsAndPercentages)
