@@ -130,6 +130,7 @@ TEST(PortDetection, ASearchAskedForDuringAnExchangeLeavesTheProbeFound)
     f.directory.addExplicitPath(sim.ptyPath());
     RedetectProbe(f.link);
     ASSERT_EQ(f.state.ProbeFound, 1);
+    f.frontend.console.clear();
     // an event that runs while the link waits asks for a search
     bool asked = false;
     QTimer::singleShot(0, [&] {

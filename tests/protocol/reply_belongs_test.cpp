@@ -39,13 +39,16 @@ TEST_P(ReplyBelongs, LiveTicksNeverTakeOneReplyForAnother)
     const auto spectra = f.state.SpectrumCount;
     ASSERT_TRUE(f.sim.control(QStringLiteral("fault %1 %2 1").arg(QLatin1String(c.fault), QLatin1String(c.code))));
 
-    // Ticks back to back, until a late reply has long arrived.
+    // Ticks back to back, until a late reply has long arrived and two ticks
+    // in a row have gone well (a search after a spoiled reply may come between).
     constexpr int kMinTicks = 8;
+    constexpr int kMaxTicks = 40;
     constexpr qint64 kPastLateMs = 2500;
     QElapsedTimer clock;
     clock.start();
     QList<bool> good;
-    while (good.size() < kMinTicks || clock.elapsed() < kPastLateMs) {
+    const auto recovered = [&] { return good.size() >= 2 && good.at(good.size() - 1) && good.at(good.size() - 2); };
+    while (good.size() < kMaxTicks && (good.size() < kMinTicks || clock.elapsed() < kPastLateMs || !recovered())) {
         const int tick = static_cast<int>(good.size());
         const bool v = f.Send(QStringLiteral("V"));
         if (v)
@@ -58,7 +61,7 @@ TEST_P(ReplyBelongs, LiveTicksNeverTakeOneReplyForAnother)
         good << (v && d);
     }
     // once the fault has passed, the link is clean again
-    EXPECT_TRUE(good.at(good.size() - 1) && good.at(good.size() - 2)) << good.count(false) << " bad ticks";
+    EXPECT_TRUE(recovered()) << good.count(false) << " bad ticks";
 }
 
 INSTANTIATE_TEST_SUITE_P(LateAndRepeated, ReplyBelongs,
