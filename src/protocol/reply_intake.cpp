@@ -96,11 +96,14 @@ bool CheckReply(const QString& code, ApplicationState& state, Frontend& frontend
     return true;
 }
 
+// Replies without a body (the shortest confirmations at 19200) have nothing to echo.
 bool EchoesCode(const QString& code, const ApplicationState& state)
 {
     const int offset = ReplyBodyOffset(code, state);
-    return offset >= 0 && offset < state.ReplyText.size() && !code.isEmpty()
-        && state.ReplyText.at(offset) == code.at(0).toLatin1();
+    const qsizetype checkBytes = state.BaudRate == 19200 ? 2 : 1;  // CRC and delimiter, or the sum
+    if (offset < 0 || code.isEmpty() || state.ReplyText.size() - checkBytes <= offset)
+        return true;
+    return state.ReplyText.at(offset) == code.at(0).toLatin1();
 }
 
 }  // namespace
