@@ -167,6 +167,9 @@ void CheckOutcome(const QString& code, ReplyOutcome outcome, const QByteArray& r
     case ReplyOutcome::CheckFailed:
         FUZZ_CHECK(state.ReplyText == "Error CRC");
         break;
+    case ReplyOutcome::OtherRequest:
+        FUZZ_CHECK(state.ReplyText == kReplyToOtherRequestText);
+        break;
     case ReplyOutcome::Accepted:
         FUZZ_CHECK(received.size() >= expected);
         // A reply of the expected length is unpacked whole; at 19200 its delimiter goes.
@@ -219,7 +222,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QByteArray rest(reinterpret_cast<const char*>(data + kHeaderBytes), qsizetype(size - kHeaderBytes));
     CheckFraming(rest);
-    QByteArray received = framed ? ProtectFrame(rest, state.BaudRate) : rest;
+    QByteArray body = rest;
+    // A framed reply echoes its command, as the probe's do, so that it reaches the parser.
+    const int echoAt = ReplyBodyOffset(code, state);
+    if (framed && echoAt >= 0 && echoAt < body.size())
+        body[echoAt] = code.at(0).toLatin1();
+    QByteArray received = framed ? ProtectFrame(body, state.BaudRate) : rest;
     bool fault = false;
     if (readFailed) {
         received = kReplyReadFailureText;

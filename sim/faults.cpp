@@ -12,6 +12,9 @@ namespace kestrel::sim {
 namespace {
 
 constexpr int kSplitGapMs = 40;  // well inside the program's 900 ms timeout
+// The second copy of a repeated reply: after the program took the first one,
+// in time to meet its next request.
+constexpr int kDuplicateGapMs = 25;
 // Random faults draw from their own stream, so asking for them leaves the
 // measured data of a seed unchanged.
 constexpr uint32_t kRandomFaultStream = 0x5A17F00Du;
@@ -22,13 +25,14 @@ const QHash<QString, QString>& RateAliases()
     static const QHash<QString, QString> aliases{
         {QStringLiteral("drop"), QStringLiteral("noreply")},
         {QStringLiteral("crc"), QStringLiteral("badcheck")},
+        {QStringLiteral("duplicate"), QStringLiteral("dup")},
     };
     return aliases;
 }
 
-const std::array<std::pair<const char*, FaultKind>, 9>& KindNames()
+const std::array<std::pair<const char*, FaultKind>, 11>& KindNames()
 {
-    static const std::array<std::pair<const char*, FaultKind>, 9> names{{
+    static const std::array<std::pair<const char*, FaultKind>, 11> names{{
         {"noreply", FaultKind::NoReply},
         {"partial", FaultKind::Partial},
         {"split", FaultKind::Split},
@@ -38,6 +42,8 @@ const std::array<std::pair<const char*, FaultKind>, 9>& KindNames()
         {"sdfail", FaultKind::SdFail},
         {"vanish", FaultKind::Vanish},
         {"badcmd", FaultKind::BadCmd},
+        {"late", FaultKind::Late},
+        {"dup", FaultKind::Duplicate},
     }};
     return names;
 }
@@ -56,8 +62,9 @@ QList<Piece> SplitInThree(const QByteArray& reply)
 
 std::optional<FaultKind> ParseFaultKind(const QString& name)
 {
+    const QString canonical = RateAliases().value(name, name);
     for (const auto& [text, kind] : KindNames()) {
-        if (name == QLatin1String(text))
+        if (canonical == QLatin1String(text))
             return kind;
     }
     return std::nullopt;
@@ -137,7 +144,7 @@ std::optional<QList<RandomFaults::Rate>> ParseFaultRates(const QString& text, QS
         const QString name = item.section(QLatin1Char('='), 0, 0).trimmed();
         bool ok = false;
         const double percent = item.section(QLatin1Char('='), 1).toDouble(&ok);
-        const std::optional<FaultKind> kind = ParseFaultKind(RateAliases().value(name, name));
+        const std::optional<FaultKind> kind = ParseFaultKind(name);
         if (!kind || *kind == FaultKind::Vanish || !ok || percent < 0 || percent > 100) {
             *error = QStringLiteral("\"%1\" is not KIND=PERCENT with a kind other than vanish").arg(item);
             return std::nullopt;
@@ -191,6 +198,8 @@ QList<Piece> PiecesFor(const QByteArray& reply, FaultKind kind)
         return {{reply + QByteArray("\x0D\x0A", 2), 0}};
     case FaultKind::BadCmd:
         return {{reply.left(std::max<qsizetype>(0, reply.size() - 11)), 0}};
+    case FaultKind::Duplicate:
+        return {{reply, 0}, {reply, kDuplicateGapMs}};
     default:
         return {{reply, 0}};
     }

@@ -24,8 +24,13 @@ enum class FaultKind {
     SdFail,    // an SD block read (block 1 or more) gets no answer
     Vanish,    // the terminal disappears and the probe exits
     BadCmd,    // all but the last 11 bytes: the program's timeout text fills the length
+    Late,      // the reply comes after the program has given up waiting for it
+    Duplicate, // the reply comes twice, the second time a moment after the first
 };
-constexpr size_t kFaultKindCount = static_cast<size_t>(FaultKind::BadCmd) + 1;
+constexpr size_t kFaultKindCount = static_cast<size_t>(FaultKind::Duplicate) + 1;
+
+// How long a late reply is held back: past the program's 900 ms timeout.
+constexpr int kLateReplyMs = 1300;
 
 std::optional<FaultKind> ParseFaultKind(const QString& name);
 QStringList FaultKindNames();
@@ -56,8 +61,8 @@ private:
     std::mt19937 generator_;
 };
 
-// "drop=5,crc=2,stray=1,split=2": percentages by fault kind (drop and crc
-// stand for noreply and badcheck). Nothing, with *error set, on a bad list.
+// "drop=5,crc=2,stray=1,split=2,late=1,dup=1": percentages by fault kind
+// (drop and crc stand for noreply and badcheck). Nothing, with *error set, on a bad list.
 std::optional<QList<RandomFaults::Rate>> ParseFaultRates(const QString& text, QString* error);
 
 // What the probe committed, for whoever watches a long run.
@@ -100,7 +105,8 @@ private:
 // The reply bytes as they go on the wire, with the check byte spoiled on request.
 QByteArray ProtectReply(const QByteArray& frame, int baudRate, bool spoilCheck);
 
-// How a protected reply is delivered under a fault that still sends something.
+// How a protected reply is delivered under a fault that still sends something
+// (a late reply: as it goes out once its delay has passed).
 QList<Piece> PiecesFor(const QByteArray& reply, FaultKind kind);
 
 }  // namespace kestrel::sim

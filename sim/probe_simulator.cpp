@@ -9,6 +9,7 @@ namespace kestrel::sim {
 
 namespace {
 constexpr int kRequestGapMs = 250;
+constexpr int kChatterIntervalMs = 5;
 }
 
 ProbeSimulator::ProbeSimulator(const SimOptions& options, QObject* parent)
@@ -30,6 +31,8 @@ ProbeSimulator::ProbeSimulator(const SimOptions& options, QObject* parent)
     presence_.setSingleShot(true);
     connect(&requestGap_, &QTimer::timeout, this, [this] { reader_.reset(); });
     connect(&presence_, &QTimer::timeout, this, &ProbeSimulator::togglePresence);
+    chatter_.setInterval(kChatterIntervalMs);
+    connect(&chatter_, &QTimer::timeout, this, &ProbeSimulator::chatter);
     connect(&port_, &PtyPort::bytesReceived, this, &ProbeSimulator::receive);
     connect(&port_, &PtyPort::clientClosed, this, &ProbeSimulator::forgetSession);
     connect(&control_, &ControlChannel::lineReceived, this, &ProbeSimulator::runControl);
@@ -47,7 +50,25 @@ bool ProbeSimulator::start(QString* error)
     ControlChannel::Say(link_.active() ? link_.path() : port_.devicePath());
     if (options_.readControl)
         control_.start();
+    if (options_.chatty)
+        chatter_.start();
     return true;
+}
+
+// A line of readings as a talkative instrument sends them, now and then with
+// an "@" in it, whoever listens and at whatever speed.
+void ProbeSimulator::chatter()
+{
+    if (port_.backlogged())
+        return;
+    ++chatLines_;
+    port_.write(QStringLiteral("T=%1.%2 RH=%3 P=%4%5\r\n")
+                    .arg(20 + chatLines_ % 7)
+                    .arg(chatLines_ % 10)
+                    .arg(40 + chatLines_ % 13)
+                    .arg(1000 + chatLines_ % 29)
+                    .arg(chatLines_ % 3 == 0 ? QStringLiteral(" @") : QString())
+                    .toLatin1());
 }
 
 void ProbeSimulator::finish()
@@ -62,7 +83,7 @@ void ProbeSimulator::finish()
 void ProbeSimulator::receive(const QByteArray& bytes, int lineSpeed)
 {
     // At a wrong speed the probe's receiver sees only noise.
-    if (lineSpeed != model_.rules().baudRate) {
+    if (options_.chatty || lineSpeed != model_.rules().baudRate) {
         reader_.reset();
         return;
     }
@@ -107,6 +128,14 @@ void ProbeSimulator::deliver(const QByteArray& frame, FaultKind fault, int reque
 {
     const QByteArray reply = ProtectReply(frame, model_.rules().baudRate, fault == FaultKind::BadCheck);
     QList<Piece> pieces = PiecesFor(reply, fault);
+    if (fault == FaultKind::Late) {
+        // Held apart from the queue, so the replies to later requests pass it.
+        QTimer::singleShot(kLateReplyMs, this, [this, pieces, session = session_] {
+            if (session == session_)
+                output_.enqueue(pieces);
+        });
+        return;
+    }
     if (!pieces.isEmpty())
         pieces.first().leadBytes = requestWireBytes;
     output_.enqueue(pieces);
@@ -206,6 +235,7 @@ QString ProbeSimulator::plugCommand()
 // What the program left unread went with its port; a new session starts clean.
 void ProbeSimulator::forgetSession()
 {
+    ++session_;
     output_.clear();
     reader_.reset();
     requestGap_.stop();

@@ -46,6 +46,7 @@ private:
     QString plugCommand();
     QString unplugCommand();
     void forgetSession();
+    void chatter();
 
     SimOptions options_;
     ProbeModel model_;
@@ -59,6 +60,9 @@ private:
     FaultReport report_;
     QTimer requestGap_;  // a request stalled this long is abandoned, as a probe would
     QTimer presence_;    // --vanish-every: when the terminal goes or comes back
+    QTimer chatter_;     // --chatty: the next line of the stream
+    int session_ = 0;    // a late reply belongs to the session it was asked in
+    int chatLines_ = 0;
     int answered_ = 0;
     bool vanished_ = false;
 };

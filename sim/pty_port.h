@@ -25,6 +25,8 @@ public:
     // The baud rate the program set on its end; 0 for speeds the probe never uses.
     int lineSpeed() const;
     void write(const QByteArray& bytes);
+    // Bytes written that the terminal has not taken yet: nobody reads.
+    bool backlogged() const { return !unwritten_.isEmpty(); }
 
 signals:
     void bytesReceived(const QByteArray& bytes, int lineSpeed);

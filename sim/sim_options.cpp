@@ -31,7 +31,7 @@ void DeclareOptions(QCommandLineParser& parser)
                                       .arg(FaultKindNames().join(QStringLiteral(", "))),
          QStringLiteral("KIND:N")},
         {QStringLiteral("random-faults"),
-         QStringLiteral("Commit faults at random, in percent of the answered requests, e.g. drop=5,crc=2,stray=1,split=2 "
+         QStringLiteral("Commit faults at random, in percent of the answered requests, e.g. drop=5,crc=2,stray=1,split=2,late=1,dup=1 "
                         "(drop: noreply, crc: badcheck; any kind but vanish). Seeded by --seed."),
          QStringLiteral("KIND=PERCENT,...")},
         {QStringLiteral("vanish-every"),
@@ -45,6 +45,8 @@ void DeclareOptions(QCommandLineParser& parser)
                                                        "disappearances in FILE (one line, rewritten as they change)."),
          QStringLiteral("FILE")},
         {QStringLiteral("ignore-stdin"), QStringLiteral("Read no control commands; run until killed.")},
+        {QStringLiteral("chatty"), QStringLiteral("Be no probe but a chatty instrument: stream text lines without "
+                                                  "pause and answer nothing.")},
     });
 }
 
@@ -160,6 +162,7 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments)
     options.readControl = !parser.isSet(QStringLiteral("ignore-stdin"));
     options.link = parser.value(QStringLiteral("link"));
     options.statusFile = parser.value(QStringLiteral("status-file"));
+    options.chatty = parser.isSet(QStringLiteral("chatty"));
     return options;
 }
 

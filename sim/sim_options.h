@@ -34,6 +34,8 @@ struct SimOptions {
     // comes back at the same path; empty: the terminal's own path.
     QString link;
     QString statusFile;  // the fault counts, kept up to date
+    // Not a probe: a device that streams text without pause and answers nothing.
+    bool chatty = false;
 };
 
 // Parses the arguments; on a usage error prints it to stderr and returns nothing.

@@ -49,15 +49,36 @@ bool ProbeAnswersOn(ProbeLink& link, int port)
     return false;
 }
 
+// A port that is not the probe's is let go: another program may need it.
+void ReleasePort(ProbeLink& link, int port)
+{
+    RS_Comm& comm = link.comm();
+    comm.CommSetLine(port, RS_Comm::Rts, 0);
+    comm.CommSetLine(port, RS_Comm::Dtr, 0);
+    comm.CommClose(port);
+    link.state().OpenComPort = 0;
+}
+
+// A search asked for from inside a search, or from an event that ran in the
+// middle of an exchange, does not run.
+bool SearchIsRefused(ProbeLink& link)
+{
+    if (link.Searching())
+        return true;
+    if (link.MustRefuse()) {
+        link.Refuse(QStringLiteral("probe search"));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int DetectProbePort(ProbeLink& link)
 {
-    if (link.MustRefuse()) {
-        link.Refuse(QStringLiteral("probe search"));
+    if (SearchIsRefused(link))
         return 0;
-    }
-    ProbeLink::Hold hold(link);
+    ProbeLink::Search search(link);
     ApplicationState& s = link.state();
     Frontend& fe = link.frontend();
     fe.setActionButtonsEnabled(false);
@@ -77,6 +98,8 @@ int DetectProbePort(ProbeLink& link)
         s.ComPortList.append(static_cast<uint8_t>(n));
         s.ComPortCount = static_cast<int16_t>(s.ComPortList.size());
         found = ProbeAnswersOn(link, n);
+        if (!found)
+            ReleasePort(link, n);
     }
     if (!found)
         return 0;
@@ -85,8 +108,11 @@ int DetectProbePort(ProbeLink& link)
     return 1;
 }
 
+// A search that does not run leaves the result of the last one standing.
 void RedetectProbe(ProbeLink& link)
 {
+    if (SearchIsRefused(link))
+        return;
     link.state().ProbeFound = static_cast<int16_t>(DetectProbePort(link));
 }
 

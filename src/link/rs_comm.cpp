@@ -7,8 +7,10 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QTimer>
+#include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace kestrel {
 
@@ -98,6 +100,17 @@ int RS_Comm::errorNumberOf(const QSerialPort& serial) const
     return EIO;
 }
 
+// The serial layer reports a device that another program holds (its lock
+// file, or exclusive use) as a permission error. A device we may read and
+// write is in use, not forbidden.
+int RS_Comm::openErrorNumberOf(const QSerialPort& serial, const QString& path) const
+{
+    const int number = errorNumberOf(serial);
+    if (number != EACCES)
+        return number;
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0 ? EBUSY : EACCES;
+}
+
 void RS_Comm::recordApiError(int number, const QString& routine)
 {
     LastCommError.number = number;
@@ -168,10 +181,13 @@ int RS_Comm::CommOpen(int port, const QString& portName, const QString& settings
         return -1;
     }
     auto serial = std::make_unique<QSerialPort>();
-    serial->setPortName(directory_.ResolveName(portName));
+    const QString path = directory_.ResolveName(portName);
+    serial->setPortName(path);
     if (serial->portName().isEmpty() || !serial->open(QIODevice::ReadWrite)) {
-        const int number = serial->portName().isEmpty() ? ENOENT : errorNumberOf(*serial);
+        const int number = serial->portName().isEmpty() ? ENOENT : openErrorNumberOf(*serial, path);
         recordApiError(number ? number : EIO, QStringLiteral("CommOpen (CreateFile)"));
+        LastOpenError = LastCommError;
+        LastOpenErrorPort = port;
         return LastCommError.number;
     }
     rec->handle = std::move(serial);
@@ -201,6 +217,19 @@ void RS_Comm::closeFailedDevice(QSerialPort& serial)
 {
     disconnect(&serial, &QSerialPort::errorOccurred, this, nullptr);
     serial.close();
+}
+
+int RS_Comm::CommPurgeInput(int port)
+{
+    PortRecord* rec = record(port);
+    if (!rec || !rec->open || !rec->handle->isOpen())
+        return 0;  // nothing to discard; the write reports a port that is gone
+    if (!rec->handle->clear(QSerialPort::Input)) {
+        recordApiError(errorNumberOf(*rec->handle), QStringLiteral("CommPurge (PurgeComm)"));
+        rec->handle->clearError();
+        return LastCommError.number;
+    }
+    return 0;
 }
 
 int RS_Comm::CommClose(int port)

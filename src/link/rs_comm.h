@@ -36,6 +36,8 @@ public:
     int CommSetLine(int port, int line, int state);
     int CommWrite(int port, const QByteArray& data);
     int CommRead(int port, QByteArray& data, int size);
+    // Discards what waits in the input; 0, or the error number.
+    int CommPurgeInput(int port);
     int CommGetErrorText(QString& text) const;
     static QString CommSystemMessage(int number);
 
@@ -50,6 +52,10 @@ public:
     bool IsYielding() const { return yieldDepth_ > 0; }
 
     CommError LastCommError;
+    // The last open that failed and its port: the clean-up after a failed
+    // open overwrites LastCommError.
+    CommError LastOpenError;
+    int LastOpenErrorPort = 0;
 
 private:
     struct PortRecord {
@@ -61,6 +67,7 @@ private:
     void recordApiErrorWithFlags(int number, const QString& routine);
     void recordUnexpected(int number, const QString& routine, const QString& message);
     int errorNumberOf(const QSerialPort& serial) const;
+    int openErrorNumberOf(const QSerialPort& serial, const QString& path) const;
     bool applySettings(QSerialPort& serial, const QString& settings);
     void releaseClosedHandles();
     void closeFailedDevice(QSerialPort& serial);

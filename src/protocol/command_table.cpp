@@ -148,6 +148,14 @@ PreparedCommand PrepareCommand(const QString& code, ApplicationState& state)
     return command;
 }
 
+int ReplyBodyOffset(const QString& code, const ApplicationState& state)
+{
+    const CommandEntry* entry = FindCommand(code);
+    if (!entry)
+        return -1;
+    return UsesTwoByteLength(*entry, state) ? 3 : 2;
+}
+
 QStringList CommandCodes()
 {
     QStringList codes;

@@ -28,6 +28,10 @@ struct PreparedCommand {
 // w and u and stores the corrected values back into the state.
 PreparedCommand PrepareCommand(const QString& code, ApplicationState& state);
 
+// Position of the reply body in the decoded reply, after "@" and the length
+// field, which the reply shares with its request; -1 for a code not in the table.
+int ReplyBodyOffset(const QString& code, const ApplicationState& state);
+
 // The codes of the table in the order of the service console.
 QStringList CommandCodes();
 

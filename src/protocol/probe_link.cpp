@@ -19,6 +19,11 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QByteArray kCrcError("Error CRC");
 const QByteArray kOpenOrWriteFailed("ERR2");
 
+bool IsItemCode(const QString& code)
+{
+    return code == QLatin1String("Z") || code == QLatin1String("S");
+}
+
 }  // namespace
 
 ProbeLink::ProbeLink(ApplicationState& state, Frontend& frontend, RS_Comm& comm, PortDirectory& directory)
@@ -77,11 +82,21 @@ void ProbeLink::ProbeCommand(const QString& code)
     }
     s.TxFrame = ProtectFrame(BuildFrame(command.body, command.twoByteLength), s.BaudRate);
 
-    if (!ensurePortOpen() || !writeFrame())
+    if (!ensurePortOpen())
+        return;
+    // Whatever waits now answered an earlier request (late, or sent twice).
+    comm_.CommPurgeInput(s.ComPort);
+    if (!writeFrame())
         return;
     bool fault = false;
     const QByteArray reply = readReply(fault);
+    if (!fault && isStaleItemReply(code, reply)) {
+        ReportReplyToOtherRequest(s, frontend_);
+        return;
+    }
     const ReplyOutcome outcome = TakeReply(code, reply, fault, s, frontend_);
+    if (outcome == ReplyOutcome::Accepted)
+        rememberItemReply(code, reply);
     if (outcome == ReplyOutcome::CheckFailed)
         afterFailedCheck(code);
     if (outcome == ReplyOutcome::Accepted)
@@ -188,10 +203,28 @@ QByteArray ProbeLink::readReply(bool& fault)
     }
 }
 
+// A late reply to a record or spectrum request can be taken for the answer to
+// its retry; the retry's own answer then arrives after the next item was
+// asked for. The same bytes for another item are that answer.
+bool ProbeLink::isStaleItemReply(const QString& code, const QByteArray& reply) const
+{
+    return IsItemCode(code) && !lastItemReply_.isEmpty() && state_.TxFrame != lastItemRequest_
+        && reply == lastItemReply_;
+}
+
+void ProbeLink::rememberItemReply(const QString& code, const QByteArray& reply)
+{
+    if (!IsItemCode(code))
+        return;
+    lastItemRequest_ = state_.TxFrame;
+    lastItemReply_ = reply;
+}
+
 void ProbeLink::afterFailedCheck(const QString& code)
 {
     ApplicationState& s = state_;
-    if (s.BaudRate == 115200 && code != QLatin1String("P")) {
+    // Inside a search the port being tried is simply given up.
+    if (s.BaudRate == 115200 && code != QLatin1String("P") && !Searching()) {
         RedetectProbe(*this);
         s.CommandOk = 0;
         s.ReplyText = kCrcError;

@@ -45,6 +45,20 @@ public:
         ProbeLink& link_;
     };
 
+    // Marks a probe search. A search never starts inside a search: a port
+    // that fails its check while searched is given up, not searched again.
+    class Search {
+    public:
+        explicit Search(ProbeLink& link) : hold_(link), link_(link) { ++link_.searching_; }
+        ~Search() { --link_.searching_; }
+        Search(const Search&) = delete;
+        Search& operator=(const Search&) = delete;
+    private:
+        Hold hold_;
+        ProbeLink& link_;
+    };
+    bool Searching() const { return searching_ > 0; }
+
     // A call that arrives from an event the link let run, in the middle of
     // another exchange, must not touch the link.
     bool MustRefuse() const;
@@ -71,6 +85,8 @@ private:
     QByteArray readReply(bool& fault);
     // A new probe search at 115200, as the transaction's own after a failed check.
     void afterFailedCheck(const QString& code);
+    bool isStaleItemReply(const QString& code, const QByteArray& reply) const;
+    void rememberItemReply(const QString& code, const QByteArray& reply);
     void dropLines();
     QString portLabel() const;
     void LetGo();
@@ -93,6 +109,11 @@ private:
     std::function<void()> resumeCycle_;
     // Owns the queued call that runs held-back actions, so none outlives the link.
     std::unique_ptr<QObject> actionContext_;
+    int searching_ = 0;
+    // The last record or spectrum request and its reply: items carry no
+    // number, so a repeat of that reply to another item is caught by its bytes.
+    QByteArray lastItemRequest_;
+    QByteArray lastItemReply_;
 };
 
 }  // namespace kestrel

@@ -1,5 +1,6 @@
 #include "protocol/reply_intake.h"
 
+#include "protocol/command_table.h"
 #include "protocol/framing.h"
 #include "protocol/reply_parsers.h"
 #include "shell/application_state.h"
@@ -12,6 +13,7 @@ namespace kestrel {
 
 const QByteArray kReplyTimeoutText("ERR-timeout");
 const QByteArray kReplyReadFailureText("ERR-read from COM");
+const QByteArray kReplyToOtherRequestText("Error - reply to another command");
 
 namespace {
 
@@ -94,7 +96,25 @@ bool CheckReply(const QString& code, ApplicationState& state, Frontend& frontend
     return true;
 }
 
+// Replies without a body (the shortest confirmations at 19200) have nothing to echo.
+bool EchoesCode(const QString& code, const ApplicationState& state)
+{
+    const int offset = ReplyBodyOffset(code, state);
+    const qsizetype checkBytes = state.BaudRate == 19200 ? 2 : 1;  // CRC and delimiter, or the sum
+    if (offset < 0 || code.isEmpty() || state.ReplyText.size() - checkBytes <= offset)
+        return true;
+    return state.ReplyText.at(offset) == code.at(0).toLatin1();
+}
+
 }  // namespace
+
+void ReportReplyToOtherRequest(ApplicationState& state, Frontend& frontend)
+{
+    state.CommandOk = 0;
+    state.ReplyText = kReplyToOtherRequestText;
+    frontend.appendConsole(kCrLf + Latin1(kReplyToOtherRequestText));
+    frontend.setMainStatus(frontend.mainStatus() + QStringLiteral(" > ") + Latin1(kReplyToOtherRequestText));
+}
 
 ReplyOutcome TakeReply(const QString& code, const QByteArray& received, bool fault, ApplicationState& state,
                        Frontend& frontend)
@@ -104,6 +124,10 @@ ReplyOutcome TakeReply(const QString& code, const QByteArray& received, bool fau
         return accepted;
     if (!CheckReply(code, state, frontend))
         return ReplyOutcome::CheckFailed;
+    if (!EchoesCode(code, state)) {
+        ReportReplyToOtherRequest(state, frontend);
+        return ReplyOutcome::OtherRequest;
+    }
     ParseReply(code, state, frontend);
     return ReplyOutcome::Accepted;
 }

@@ -22,6 +22,7 @@ enum class ReplyOutcome {
     NoAnswer,     // shorter than expected
     BadCommand,   // the expected length, but filled by the timeout or read-failure text
     CheckFailed,  // CRC (19200) or sum byte (115200) wrong
+    OtherRequest, // checked, but the reply to another request: a failed command
     Accepted,     // passed its check and went through the code's parser
 };
 
@@ -30,7 +31,15 @@ enum class ReplyOutcome {
 // model variables; writes ReplyText, ReplyBytes, ReplyFault, CommandOk and
 // what the parser fills. fault: the read ended by timeout or read failure.
 // A failed check at 115200 calls for a new probe search, which needs the
-// port: that is left to the caller.
+// port: that is left to the caller. The probe echoes the first letter of the
+// command as the first byte of the reply body; a reply that echoes another
+// letter answered an earlier request (late or repeated) and is not parsed.
+// What the console and the status line say of a reply that answered another
+// request, and what ReplyText holds after it.
+extern const QByteArray kReplyToOtherRequestText;
+// Fails the command for a reply that answered another request.
+void ReportReplyToOtherRequest(ApplicationState& state, Frontend& frontend);
+
 ReplyOutcome TakeReply(const QString& code, const QByteArray& received, bool fault, ApplicationState& state,
                        Frontend& frontend);
 

@@ -3,21 +3,17 @@
 // database; once the probe is back, reading its records again the way the
 // panel button does (working copy deleted, download repeated) must leave a
 // database equal, row by row and column by column, to the probe's memory.
+#include "support/download_tables.h"
 #include "support/link_fixture.h"
 #include "support/qt_printers.h"
 
 #include "acquisition/download.h"
 #include "acquisition/panel_actions.h"
-#include "protocol/models.h"
 #include "shell/data_directory.h"
 #include "shell/text_helpers.h"
-#include "store/probe_columns.h"
 #include "store/probe_store.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -25,73 +21,6 @@ using namespace kestrel;
 using namespace kestrel::test;
 
 namespace {
-
-constexpr int kRecordsPerBlock = 16;
-constexpr int kSpectraPerBlock = 5;
-
-using Rows = QList<QVariantList>;
-
-struct Tables {
-    Rows records;
-    Rows spectra;
-    QString integrity;
-};
-
-Rows SelectAll(QSqlDatabase& db, const QString& table)
-{
-    Rows rows;
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY ID_Z").arg(table));
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i);
-        rows << row;
-    }
-    return rows;
-}
-
-Tables ReadTables(const QString& path)
-{
-    Tables tables;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("survives-test"));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            tables.records = SelectAll(db, QStringLiteral("S_zaznam"));
-            tables.spectra = SelectAll(db, QStringLiteral("S_spektrum"));
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA integrity_check"));
-            if (q.next())
-                tables.integrity = q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("survives-test"));
-    return tables;
-}
-
-// A stored value and the value the probe gave, compared by kind: numbers
-// as numbers (SQLite hands back integers and reals), text and bytes as such.
-bool SameValue(const QVariant& stored, const QVariant& expected)
-{
-    if (expected.typeId() == QMetaType::QByteArray)
-        return stored.toByteArray() == expected.toByteArray();
-    if (expected.typeId() == QMetaType::QString)
-        return stored.toString() == expected.toString();
-    return stored.toDouble() == expected.toDouble();
-}
-
-void ExpectSameRows(const Rows& stored, const Rows& expected, const char* table)
-{
-    ASSERT_EQ(stored.size(), expected.size()) << table;
-    for (qsizetype r = 0; r < stored.size(); ++r) {
-        ASSERT_EQ(stored[r].size(), expected[r].size()) << table << " row " << r + 1;
-        for (qsizetype c = 0; c < stored[r].size(); ++c)
-            EXPECT_TRUE(SameValue(stored[r][c], expected[r][c]))
-                << table << " row " << r + 1 << " column " << c << ": " << stored[r][c].toString().toStdString()
-                << " != " << expected[r][c].toString().toStdString();
-    }
-}
 
 QList<qint64> Ids(const Rows& rows)
 {
@@ -121,16 +50,16 @@ void PrintTo(const Case& c, std::ostream* out)
     *out << c.preset << (c.inSpectra ? " spectra" : " records");
 }
 
-class DownloadSurvives : public ::testing::TestWithParam<Case> {
+// A probe with the given memory, found as the live cycle finds it.
+class DownloadFixture : public ::testing::Test {
 protected:
-    void SetUp() override
+    void Start(const char* preset, int records, int spectra)
     {
         ASSERT_TRUE(dir.isValid());
-        const Case& c = GetParam();
         portPath = dir.filePath(QStringLiteral("probe"));
-        link = std::make_unique<LinkFixture>(Preset(QString::fromLatin1(c.preset),
-            {QStringLiteral("--records"), QString::number(c.records), QStringLiteral("--spectra"),
-             QString::number(c.spectra), QStringLiteral("--link"), portPath}));
+        link = std::make_unique<LinkFixture>(Preset(QString::fromLatin1(preset),
+            {QStringLiteral("--records"), QString::number(records), QStringLiteral("--spectra"),
+             QString::number(spectra), QStringLiteral("--link"), portPath}));
         ASSERT_TRUE(link->sim.started());
         data = std::make_unique<DataDirectory>(dir.filePath(QStringLiteral("data")));
         ASSERT_TRUE(data->EnsureWorkingDirectories().isEmpty());
@@ -164,7 +93,7 @@ protected:
         QString reply;
         EXPECT_TRUE(link->sim.control(line, &reply)) << reply.toStdString();
     }
-    Tables ProbeMemory();
+    Tables ProbeMemory() { return ReadProbeMemory(*link); }
 
     QTemporaryDir dir;
     QString portPath;
@@ -172,32 +101,10 @@ protected:
     std::unique_ptr<DataDirectory> data;
 };
 
-// Every record and spectrum read straight from the probe, one command per
-// item or block, in the rows a download would make of them.
-Tables DownloadSurvives::ProbeMemory()
-{
-    ApplicationState& s = link->state;
-    EXPECT_TRUE(link->Send(QStringLiteral("D")));
-    const int records = static_cast<int>(s.RecordCount);
-    const int spectra = static_cast<int>(s.SpectrumCount);
-    Tables memory;
-    const bool sd = IsSdCardProbe(s);
-    for (int n = 1; n <= records; n += sd ? kRecordsPerBlock : 1) {
-        s.BlockNumber = static_cast<float>((n - 1) / kRecordsPerBlock + 1);
-        s.RecordNumber = static_cast<float>(n);
-        EXPECT_TRUE(link->Send(QStringLiteral("Z"))) << "record " << n;
-        for (int slot = 0; slot < (sd ? kRecordsPerBlock : 1) && n + slot <= records; ++slot)
-            memory.records << RecordColumnValues(sd ? s.RecordBlock[slot] : s.LastRecord, n + slot);
-    }
-    for (int n = 1; n <= spectra; n += sd ? kSpectraPerBlock : 1) {
-        s.BlockNumber = static_cast<float>((n - 1) / kSpectraPerBlock + 1);
-        s.SpectrumNumber = static_cast<float>(n);
-        EXPECT_TRUE(link->Send(QStringLiteral("S"))) << "spectrum " << n;
-        for (int slot = 0; slot < (sd ? kSpectraPerBlock : 1) && n + slot <= spectra; ++slot)
-            memory.spectra << SpectrumColumnValues(sd ? s.SpectrumBlock[slot] : s.LastSpectrum, n + slot);
-    }
-    return memory;
-}
+class DownloadSurvives : public DownloadFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override { Start(GetParam().preset, GetParam().records, GetParam().spectra); }
+};
 
 TEST_P(DownloadSurvives, InterruptedDownloadFailsSoundlyAndTheRepeatEqualsTheProbe)
 {
@@ -243,6 +150,67 @@ INSTANTIATE_TEST_SUITE_P(Probes, DownloadSurvives,
     [](const auto& info) {
         return std::string(info.param.preset == std::string("kavor") ? "SingleRead" : "SdCard")
             + (info.param.inSpectra ? "GoneInSpectra" : "GoneInRecords");
+    });
+
+// One reply of the reading loop comes late (after the program gave up on it)
+// or twice. The program may fail the download, but whatever it stores is the
+// probe's memory, row for row, and a download it calls complete is all of it.
+struct FaultCase {
+    const char* preset;
+    const char* fault;  // "late" or "dup"
+    const char* code;   // Z (records) or S (spectra)
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.preset << ' ' << c.fault << ' ' << c.code;
+}
+
+class DownloadUnderFaults : public DownloadFixture, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    static constexpr int kRecords = 40;
+    static constexpr int kSpectra = 12;
+    void SetUp() override { Start(GetParam().preset, kRecords, kSpectra); }
+};
+
+TEST_P(DownloadUnderFaults, StoresTheProbeMemoryOrReportsFailure)
+{
+    const FaultCase& c = GetParam();
+    const bool records = c.code == std::string("Z");
+    // the fault hits the read that follows the third item of its phase
+    const int faultAt = (records ? 0 : kRecords) + 3;
+    link->frontend.onProgress = [&](int shown) {
+        if (shown == faultAt)
+            Control(QStringLiteral("fault %1 %2 1").arg(QLatin1String(c.fault), QLatin1String(c.code)));
+    };
+    const DownloadOutcome outcome = ReadRecords();
+    link->frontend.onProgress = nullptr;
+
+    const bool complete = outcome.recordsStored == kRecords && outcome.spectraStored == kSpectra;
+    EXPECT_TRUE(complete || outcome.readFailed) << outcome.recordsStored << " records, " << outcome.spectraStored
+                                                << " spectra stored, no failure reported";
+    const Tables stored = ReadTables(DatabasePath());
+    const Tables memory = ProbeMemory();
+    ASSERT_EQ(memory.records.size(), kRecords);
+    ASSERT_EQ(memory.spectra.size(), kSpectra);
+    EXPECT_EQ(stored.records.size(), outcome.recordsStored);
+    EXPECT_EQ(stored.spectra.size(), outcome.spectraStored);
+    ExpectSameRows(stored.records, memory.records.mid(0, stored.records.size()), "S_zaznam");
+    ExpectSameRows(stored.spectra, memory.spectra.mid(0, stored.spectra.size()), "S_spektrum");
+}
+
+INSTANTIATE_TEST_SUITE_P(LateAndRepeated, DownloadUnderFaults,
+    ::testing::Values(FaultCase{"kavor", "late", "Z"}, FaultCase{"kavor", "dup", "Z"},
+                      FaultCase{"kavor", "late", "S"}, FaultCase{"kavor", "dup", "S"},
+                      FaultCase{"kavor9t", "late", "Z"}, FaultCase{"kavor9t", "dup", "S"},
+                      FaultCase{"meltika-sd", "late", "Z"}, FaultCase{"meltika-sd", "dup", "Z"},
+                      FaultCase{"meltika-sd", "late", "S"}, FaultCase{"meltika-sd", "dup", "S"}),
+    [](const auto& info) {
+        const std::string preset(info.param.preset);
+        return (preset == "kavor" ? std::string("SingleRead19200") : preset == "kavor9t" ? std::string("SingleRead115200")
+                                                                                         : std::string("SdCard"))
+            + (info.param.fault == std::string("late") ? "Late" : "Repeated")
+            + (info.param.code == std::string("Z") ? "Record" : "Spectrum");
     });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
@@ -92,6 +93,54 @@ TEST(PortDetection, ASecondTryAtTheSameSpeedFindsAProbeThatMissedTheFirst)
     EXPECT_EQ(f.state.ProbeFound, 1);
     EXPECT_EQ(f.state.BaudRate, 19200);
     EXPECT_EQ(f.frontend.console.count(QStringLiteral("Code of device.")), 2);
+}
+
+// A chatty instrument on the first port streams bytes into every try: at
+// 115200 they fail their check, which must give the port up rather than
+// start another search from inside this one.
+TEST(PortDetection, AProbeBehindAChattyPortIsFoundAndTheChattyPortLetGo)
+{
+    SimProcess chatty({QStringLiteral("--chatty")});
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("meltika-sd")});
+    ASSERT_TRUE(chatty.started());
+    ASSERT_TRUE(sim.started());
+    SearchFixture f;
+    f.directory.addExplicitPath(chatty.ptyPath());
+    f.directory.addExplicitPath(sim.ptyPath());
+
+    RedetectProbe(f.link);
+    EXPECT_EQ(f.state.ProbeFound, 1);
+    EXPECT_EQ(f.state.ComPort, 2);
+    EXPECT_EQ(f.state.BaudRate, 115200);
+    const QString console = f.frontend.console;
+    const qsizetype second = console.indexOf(QStringLiteral("Com Port 2 Exists"));
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(console.count(QStringLiteral("Com Port 1 Exists")), 1);
+    EXPECT_EQ(console.left(second).count(QStringLiteral("Code of device.")), 4);
+    EXPECT_FALSE(f.comm.IsOpen(1));
+    EXPECT_TRUE(f.comm.IsOpen(2));
+    EXPECT_FALSE(f.link.InUse());
+}
+
+TEST(PortDetection, ASearchAskedForDuringAnExchangeLeavesTheProbeFound)
+{
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor")});
+    ASSERT_TRUE(sim.started());
+    SearchFixture f;
+    f.directory.addExplicitPath(sim.ptyPath());
+    RedetectProbe(f.link);
+    ASSERT_EQ(f.state.ProbeFound, 1);
+    f.frontend.console.clear();
+    // an event that runs while the link waits asks for a search
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        RedetectProbe(f.link);
+        asked = true;
+    });
+    f.link.ProbeCommand(QStringLiteral("D"));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(f.state.ProbeFound, 1);
+    EXPECT_EQ(f.frontend.console.count(QStringLiteral("Com Port 1 Exists")), 0);
 }
 
 }  // namespace

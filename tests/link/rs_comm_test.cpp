@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,6 +90,39 @@ TEST_F(RsCommTest, OpeningAMissingPortGivesTheSystemsNumberAndText)
     EXPECT_EQ(comm_.CommGetErrorText(text), ENOENT);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Error (2): CommOpen (CreateFile) - "))) << text.toStdString();
     EXPECT_GT(text.size(), QStringLiteral("Error (2): CommOpen (CreateFile) - ").size());
+}
+
+TEST_F(RsCommTest, APortHeldByAnotherProgramIsInUseNotForbidden)
+{
+    RS_Comm other(directory_);  // another program's serial layer
+    EXPECT_EQ(other.CommOpen(1, QStringLiteral("COM1"), kSettings), EBUSY);
+    EXPECT_EQ(other.LastOpenError.number, EBUSY);
+    EXPECT_EQ(other.LastOpenErrorPort, 1);
+    QString text;
+    other.CommGetErrorText(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("ermission"))) << text.toStdString();
+    // the clean-up after the failed open keeps the open's own error apart
+    other.CommSetLine(1, RS_Comm::Dtr, 0);
+    EXPECT_EQ(other.LastOpenError.number, EBUSY);
+}
+
+TEST_F(RsCommTest, PurgeDiscardsWhatWaitsAndKeepsWhatComesAfter)
+{
+    const QByteArray stale("stale bytes");
+    WriteToPort(stale);
+    // until the terminal holds them (no events run, so the port has not read them yet)
+    QDeadlineTimer deadline(5000);
+    int waiting = 0;
+    while (waiting < stale.size() && !deadline.hasExpired()) {
+        if (::ioctl(slave_, FIONREAD, &waiting) != 0)
+            break;
+        if (waiting < stale.size())
+            ::usleep(1000);
+    }
+    ASSERT_EQ(waiting, stale.size());
+    EXPECT_EQ(comm_.CommPurgeInput(1), 0);
+    WriteToPort("answer");
+    EXPECT_EQ(ReadWhenWaiting(1), QByteArray("answer"));
 }
 
 TEST_F(RsCommTest, BadSettingsStringIsReportedByItsStep)

@@ -266,7 +266,10 @@ QString PortWithoutPermission(const PortDirectory& ports)
 void DesktopProgram::ReportPortPermission()
 {
     const CommError error = comm_.LastCommError;
+    const CommError openError = comm_.LastOpenError;
+    const int openErrorPort = comm_.LastOpenErrorPort;
     comm_.LastCommError = {};
+    comm_.LastOpenError = {};
     if (state_.ProbeFound == 1)
         return;
     QString port;
@@ -274,11 +277,18 @@ void DesktopProgram::ReportPortPermission()
         port = ports_.DevicePath(state_.ComPort);
     else
         port = PortWithoutPermission(ports_);
-    if (port.isEmpty() && error.number != EACCES)
+    QString text;
+    if (!port.isEmpty() || error.number == EACCES) {
+        text = QStringLiteral(
+            "Serial port %1 cannot be opened: permission denied (error 13). On Linux add yourself to the "
+            "dialout group (sudo adduser $USER dialout) and log in again.").arg(port);
+    } else if (openError.number == EBUSY) {
+        // Held by another program (a terminal, a modem manager): no group helps.
+        text = QStringLiteral("Serial port %1 cannot be opened: it is in use by another program. Close that "
+                              "program or choose another port.").arg(ports_.DevicePath(openErrorPort));
+    } else {
         return;
-    const QString text = QStringLiteral(
-        "Serial port %1 cannot be opened: permission denied (error 13). On Linux add yourself to the "
-        "dialout group (sudo adduser $USER dialout) and log in again.").arg(port);
+    }
     frontend_.setMainStatus(text);
     frontend_.setLinkStatus(text);
 }

@@ -162,6 +162,20 @@ TEST(LiveWiring, APortRefusedForPermissionNamesTheDialoutGroup)
     EXPECT_EQ(f.Find<QLabel>(QStringLiteral("Label1"))->text(), QStringLiteral("searching"));
 }
 
+TEST(LiveWiring, APortHeldByAnotherProgramIsNamedAsInUse)
+{
+    ProgramFixture f;
+    DesktopProgram& program = f.Started();
+    // the clean-up after the failed open has overwritten the last error
+    program.Comm().LastCommError = {EBADF, QStringLiteral("CommSetLine"), QStringLiteral("Bad file descriptor")};
+    program.Comm().LastOpenError = {EBUSY, QStringLiteral("CommOpen (CreateFile)"), QStringLiteral("busy")};
+    program.Comm().LastOpenErrorPort = 1;
+    program.ReportPortPermission();
+    const QString text = f.Find<QLabel>(QStringLiteral("Label1"))->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("in use by another program"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("dialout")));
+}
+
 TEST(LiveWiring, AnUnreadablePortFoundBySearchingGetsTheHint)
 {
     if (geteuid() == 0)
