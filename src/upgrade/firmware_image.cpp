@@ -71,8 +71,6 @@ FirmwareFile FirmwareFromHexLines(const QStringList& lines, int16_t language)
         QString problem = HexLineProblem(line, language);
         if (problem.isEmpty())
             problem = OutsideImageProblem(record, language);
-        if (problem.isEmpty() && endSeen && !line.isEmpty())
-            problem = LocalText(112, language);
         if (!problem.isEmpty()) {
             file.problem = LocalText(103, language).arg(i + 1).arg(problem);
             file.problemLine = i + 1;
@@ -82,6 +80,8 @@ FirmwareFile FirmwareFromHexLines(const QStringList& lines, int16_t language)
             continue;
         PlaceRecord(file.image, record);
         sentData = sentData || CarriesSentData(record);
+        // Only the last record decides: files joined end to end still read
+        // as a whole, one cut short does not end with its end record.
         endSeen = record.type == kHexEndOfFileRecord;
     }
     if (!sentData)

@@ -99,7 +99,7 @@ TEST(StringTable, GermanAndItalianFollowTheEnglishEntry)
 TEST(StringTable, OwnMessagesExistInAllFourLanguagesWithTheSamePlaceholders)
 {
     const QRegularExpression placeholder(QStringLiteral("%\\d"));
-    for (int n = 100; n <= 113; ++n) {
+    for (int n : {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 113, 250}) {
         QStringList englishPlaces;
         for (const QRegularExpressionMatch& m : placeholder.globalMatch(LocalText(n, kEnglish)))
             englishPlaces << m.captured();
