@@ -66,6 +66,7 @@ void ProbeSimulator::receive(const QByteArray& bytes, int lineSpeed)
         reader_.reset();
         return;
     }
+    requestArrived_.start();
     for (const Request& request : reader_.feed(bytes)) {
         if (!handle(request))
             return;
@@ -109,7 +110,7 @@ void ProbeSimulator::deliver(const QByteArray& frame, FaultKind fault, int reque
     QList<Piece> pieces = PiecesFor(reply, fault);
     if (!pieces.isEmpty())
         pieces.first().leadBytes = requestWireBytes;
-    output_.enqueue(pieces);
+    output_.enqueue(pieces, requestArrived_.nsecsElapsed());
 }
 
 void ProbeSimulator::runControl(const QString& line)

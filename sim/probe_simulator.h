@@ -16,6 +16,7 @@
 #include "sim_options.h"
 #include "terminal_link.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -59,6 +60,7 @@ private:
     FaultReport report_;
     QTimer requestGap_;  // a request stalled this long is abandoned, as a probe would
     QTimer presence_;    // --vanish-every: when the terminal goes or comes back
+    QElapsedTimer requestArrived_;  // since the bytes that ended the latest request came in
     int answered_ = 0;
     bool vanished_ = false;
 };
