@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -144,11 +145,22 @@ void PrintMeasurement(const Scenario& s, const Measurement& m)
     PrintRow(figure, Format("%.1f items/s", m.rate), s.target, ratio);
 }
 
+// The first database a process opens loads the SQL driver and its library,
+// some 40 ms here, inside the first download's loop only. Loaded beforehand,
+// every scenario times the same work: reading and storing.
+void LoadSqlDriver()
+{
+    const QString name = QStringLiteral("bench-warm-up");
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase::removeDatabase(name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    LoadSqlDriver();
     const Scenario scenarios[] = {
         {"single reads at 19200", "kavor", DownloadPhase::Records, 200, 0, "≥ 90 %"},
         {"SD blocks of 16 at 115200", "meltika-sd", DownloadPhase::Records, 1600, 0, "≥ 90 %"},

@@ -6,30 +6,32 @@ namespace kestrel::sim {
 
 namespace {
 constexpr qint64 kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
+constexpr qint64 kNsPerSecond = 1000000000;
+constexpr qint64 kNsPerMs = 1000000;
+constexpr qint64 kChunksPerSecond = 1000;  // about a millisecond of line time each
 }
 
 OutputQueue::OutputQueue(Writer writer, QObject* parent)
     : QObject(parent), writer_(std::move(writer))
 {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &OutputQueue::pump);
+    clock_.start();
+    connect(&alarm_, &LineAlarm::rang, this, &OutputQueue::pump);
 }
 
-void OutputQueue::enqueue(const QList<Piece>& pieces)
+void OutputQueue::enqueue(const QList<Piece>& pieces, qint64 requestAgeNs)
 {
     const bool wasIdle = pending_.isEmpty();
     pending_.append(pieces);
     if (wasIdle) {
         sending_ = false;
-        phaseClock_.start();
+        phaseStartNs_ = clock_.nsecsElapsed() - requestAgeNs;
         pump();
     }
 }
 
 void OutputQueue::clear()
 {
-    timer_.stop();
+    alarm_.stop();
     pending_.clear();
     sending_ = false;
     sent_ = 0;
@@ -42,51 +44,58 @@ void OutputQueue::pump()
             return;
         pending_.removeFirst();
         sending_ = false;
-        phaseClock_.start();
+        phaseStartNs_ = clock_.nsecsElapsed();
     }
 }
 
-// True once the front piece may be sent; otherwise the timer is set for it.
+// True once the front piece may be sent; otherwise the alarm is set for it.
 bool OutputQueue::gapElapsed()
 {
     if (sending_)
         return true;
-    const qint64 remaining = pending_.first().gapMs - phaseClock_.elapsed();
-    if (remaining > 0) {
-        timer_.start(static_cast<int>(remaining));
+    const qint64 gapNs = pending_.first().gapMs * kNsPerMs;
+    if (phaseNs() < gapNs) {
+        alarm_.startIn(gapNs - phaseNs());
         return false;
     }
     sending_ = true;
     sent_ = 0;
-    phaseClock_.start();
+    phaseStartNs_ += gapNs;  // sending began when the gap ended
     return true;
 }
 
 // Writes what is due of the front piece; true when all of it is out.
 bool OutputQueue::sendDueBytes()
 {
-    const QByteArray& bytes = pending_.first().bytes;
-    qsizetype due = bytes.size();
+    const Piece& piece = pending_.first();
+    qsizetype due = piece.bytes.size();
     if (paceBaudRate_ > 0) {
-        const qsizetype lineBytes = phaseClock_.elapsed() * paceBaudRate_ / (kBitsPerByte * 1000);
-        due = std::clamp<qsizetype>(lineBytes - pending_.first().leadBytes, 0, due);
+        const qint64 lineBytes = phaseNs() * paceBaudRate_ / (kBitsPerByte * kNsPerSecond);
+        due = std::clamp<qsizetype>(lineBytes - piece.leadBytes, 0, due);
     }
     if (due > sent_) {
-        writer_(bytes.mid(sent_, due - sent_));
+        writer_(piece.bytes.mid(sent_, due - sent_));
         sent_ = due;
     }
-    if (sent_ < bytes.size()) {
-        timer_.start(static_cast<int>(msUntilNextByte()));
+    if (sent_ < piece.bytes.size()) {
+        const qsizetype chunkEnd = std::min(sent_ + chunkBytes(), piece.bytes.size());
+        alarm_.startIn(nsUntilLineBytes(piece.leadBytes + chunkEnd));
         return false;
     }
     return true;
 }
 
-qint64 OutputQueue::msUntilNextByte() const
+// Time until the line has carried this many bytes since sending began.
+qint64 OutputQueue::nsUntilLineBytes(qint64 lineBytes) const
 {
-    const qint64 lineBytes = sent_ + 1 + pending_.first().leadBytes;
-    const qint64 dueAtMs = (lineBytes * kBitsPerByte * 1000 + paceBaudRate_ - 1) / paceBaudRate_;
-    return std::max<qint64>(1, dueAtMs - phaseClock_.elapsed());
+    const qint64 dueAtNs = (lineBytes * kBitsPerByte * kNsPerSecond + paceBaudRate_ - 1) / paceBaudRate_;
+    return dueAtNs - phaseNs();
+}
+
+qsizetype OutputQueue::chunkBytes() const
+{
+    const qint64 bytesPerSecond = paceBaudRate_ / kBitsPerByte;
+    return std::max<qsizetype>(1, (bytesPerSecond + kChunksPerSecond - 1) / kChunksPerSecond);
 }
 
 }  // namespace kestrel::sim

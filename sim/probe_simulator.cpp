@@ -87,6 +87,7 @@ void ProbeSimulator::receive(const QByteArray& bytes, int lineSpeed)
         reader_.reset();
         return;
     }
+    requestArrived_.start();
     for (const Request& request : reader_.feed(bytes)) {
         if (!handle(request))
             return;
@@ -138,7 +139,7 @@ void ProbeSimulator::deliver(const QByteArray& frame, FaultKind fault, int reque
     }
     if (!pieces.isEmpty())
         pieces.first().leadBytes = requestWireBytes;
-    output_.enqueue(pieces);
+    output_.enqueue(pieces, requestArrived_.nsecsElapsed());
 }
 
 void ProbeSimulator::runControl(const QString& line)

@@ -16,6 +16,7 @@
 #include "sim_options.h"
 #include "terminal_link.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -63,6 +64,7 @@ private:
     QTimer chatter_;     // --chatty: the next line of the stream
     int session_ = 0;    // a late reply belongs to the session it was asked in
     int chatLines_ = 0;
+    QElapsedTimer requestArrived_;  // since the bytes that ended the latest request came in
     int answered_ = 0;
     bool vanished_ = false;
 };
