@@ -148,7 +148,7 @@ void DesktopProgram::ExitAfterUpgrade()
 {
     exitAfterUpgrade_ = true;
     link_.DropWaitingUserActions();
-    frontend_.setMainStatus(LocalText(kExitAfterUpgradeText, state_.LanguageIndex));
+    frontend_.SetStatusNote(LocalText(kExitAfterUpgradeText, state_.LanguageIndex));
     if (form2_)
         form2_->close();
 }

@@ -68,7 +68,13 @@ void GuiFrontend::setLinkStatus(const QString& text)
 void GuiFrontend::setMainStatus(const QString& text)
 {
     Frontend::setMainStatus(text);
-    main_.SetStatusText(text);
+    main_.SetStatusText(statusNote_.isEmpty() ? text : statusNote_ + QStringLiteral(" | ") + text);
+}
+
+void GuiFrontend::SetStatusNote(const QString& note)
+{
+    statusNote_ = note;
+    setMainStatus(mainStatus());
 }
 
 void GuiFrontend::showMessage(const QString& text, MessageIcon icon, const QString& title)

@@ -44,6 +44,9 @@ public:
     // The program ends: a running download stops after its current item,
     // and nothing more is asked or shown.
     void EndForExit() { ending_ = true; }
+    // A note kept at the head of the main status line, whatever the core
+    // writes there after it (the exit waiting for an upgrade to finish).
+    void SetStatusNote(const QString& note);
 
     void appendConsole(const QString& text) override;
     void clearConsole() override;
@@ -114,6 +117,7 @@ private:
     QPointer<ServiceParametersWindow> para_;
     QPointer<MeasurementParametersWindow> uziv_;
     bool ending_ = false;
+    QString statusNote_;
 };
 
 }  // namespace kestrel

@@ -5,8 +5,10 @@
 // (a timer firing inside that wait, as a real click is delivered there).
 #include "acquisition/ui/simulated_program.h"
 #include "shell/string_table.h"
+#include "upgrade/hex_lines.h"
 #include "shell/ui/main_window.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -222,6 +224,62 @@ TEST(ExitDuringDownload, StopsAfterTheCurrentItemAndKeepsWhatWasStored)
     EXPECT_GE(stored, static_cast<int>(numberAtExit) - 1);
     EXPECT_LE(stored, static_cast<int>(numberAtExit) + 1);
     EXPECT_LT(stored, 400);
+}
+
+}  // namespace
+}  // namespace kestrel::test
+
+namespace kestrel::test {
+namespace {
+
+// Exit confirmed while the probe is being flashed: stopping there would leave
+// the probe without firmware, so the program says it will end once the
+// upgrade has finished, and ends then.
+TEST(ExitDuringUpgrade, WaitsForTheUpgradeAndSaysSo)
+{
+    QTemporaryDir files;
+    const QString flashOut = files.filePath(QStringLiteral("flash.bin"));
+    SimulatedProgram p({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--flash-out"), flashOut});
+    ASSERT_TRUE(p.StartAndConnect());
+    DesktopProgram& program = *p.f.program;
+    program.ApplyLanguage(1);
+    QFile hex(files.filePath(QStringLiteral("firmware.hex")));
+    ASSERT_TRUE(hex.open(QIODevice::WriteOnly));
+    hex.write((HexFile(0, 0x800).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+    hex.close();
+    p.f.dialogs.openPath = hex.fileName();
+    p.f.dialogs.yesNoAnswers = {true};
+
+    bool exitConfirmed = false;
+    QObject::connect(&program, &DesktopProgram::exitConfirmed, [&] { exitConfirmed = true; });
+    bool exitAsked = false;
+    bool endedWhileFlashing = true;
+    QString statusWhileFlashing;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // The main window is disabled while the bootloader holds the probe.
+        if (program.Form5().isEnabled())
+            return;
+        if (!exitAsked) {
+            exitAsked = true;
+            program.ShowExitWindow(false);
+            program.OpenExitWindow()->findChild<QAbstractButton*>(QStringLiteral("jcbutton1(0)"))->click();
+            endedWhileFlashing = exitConfirmed;
+            return;
+        }
+        statusWhileFlashing = p.Text(QStringLiteral("Label1"));
+    });
+    watch.start(5);
+
+    program.Form1().findChild<QAbstractButton*>(QStringLiteral("Command10"))->click();
+
+    ASSERT_TRUE(exitAsked);
+    EXPECT_FALSE(endedWhileFlashing);
+    EXPECT_TRUE(statusWhileFlashing.startsWith(LocalText(250, 1))) << statusWhileFlashing.toStdString();
+    EXPECT_TRUE(exitConfirmed);
+    QFile flashed(flashOut);
+    ASSERT_TRUE(flashed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(flashed.read(0x800), Pattern(0, 0x800));
 }
 
 }  // namespace

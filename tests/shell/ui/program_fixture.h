@@ -54,7 +54,7 @@ public:
         saveTitles << title;
         return savePath;
     }
-    QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&, const QString&) override { return openPath; }
     QString AskText(QWidget*, const QString& prompt, const QString&, const QString&, bool* cancelled) override
     {
         prompts << prompt;
@@ -70,6 +70,7 @@ public:
     std::function<int(QDialog&)> onModal;
     QStringList saveTitles;
     QString savePath;
+    QString openPath;
     QStringList prompts;
     QString textAnswer;
 };
