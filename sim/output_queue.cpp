@@ -31,6 +31,7 @@ void OutputQueue::enqueue(const QList<Piece>& pieces, qint64 requestAgeNs)
 
 void OutputQueue::clear()
 {
+    ++generation_;
     alarm_.stop();
     pending_.clear();
     sending_ = false;
@@ -73,13 +74,21 @@ bool OutputQueue::sendDueBytes()
         const qint64 lineBytes = phaseNs() * paceBaudRate_ / (kBitsPerByte * kNsPerSecond);
         due = std::clamp<qsizetype>(lineBytes - piece.leadBytes, 0, due);
     }
+    const qsizetype size = piece.bytes.size();
+    const qsizetype leadBytes = piece.leadBytes;
     if (due > sent_) {
-        writer_(piece.bytes.mid(sent_, due - sent_));
+        const QByteArray chunk = piece.bytes.mid(sent_, due - sent_);
         sent_ = due;
+        // Writing may find that the program has closed the port, which
+        // empties this queue under our feet: nothing of it is left to send.
+        const quint64 generation = generation_;
+        writer_(chunk);
+        if (generation != generation_)
+            return false;
     }
-    if (sent_ < piece.bytes.size()) {
-        const qsizetype chunkEnd = std::min(sent_ + chunkBytes(), piece.bytes.size());
-        alarm_.startIn(nsUntilLineBytes(piece.leadBytes + chunkEnd));
+    if (sent_ < size) {
+        const qsizetype chunkEnd = std::min(sent_ + chunkBytes(), size);
+        alarm_.startIn(nsUntilLineBytes(leadBytes + chunkEnd));
         return false;
     }
     return true;

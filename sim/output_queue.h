@@ -52,6 +52,7 @@ private:
     qint64 phaseStartNs_ = 0;   // on clock_: when the gap began, or when sending began
     bool sending_ = false;      // the front piece is past its gap
     qsizetype sent_ = 0;        // bytes of the front piece already written
+    quint64 generation_ = 0;  // counts clear(): a write may lead to one
 };
 
 }  // namespace kestrel::sim

@@ -64,6 +64,27 @@ TEST_P(ReplyBelongs, LiveTicksNeverTakeOneReplyForAnother)
     EXPECT_TRUE(recovered()) << good.count(false) << " bad ticks";
 }
 
+// The stray reply has come in full and waits in the input when the next tick
+// asks: it must not be taken for the answer, nor cost that tick.
+TEST_P(ReplyBelongs, AStrayReplyWaitingInTheInputIsNotTheNextAnswer)
+{
+    const Case& c = GetParam();
+    LinkFixture f(Preset(QString::fromLatin1(c.preset)));
+    ASSERT_TRUE(f.Detect());
+    ASSERT_TRUE(f.Send(QStringLiteral("V")) && f.Send(QStringLiteral("D")));
+    const QByteArray serial = TrimTrailingNuls(f.state.ProbeSerial);
+    ASSERT_TRUE(f.sim.control(QStringLiteral("fault %1 %2 1").arg(QLatin1String(c.fault), QLatin1String(c.code))));
+
+    const QString first = QString::fromLatin1(c.code);
+    const QString second = first == QLatin1String("V") ? QStringLiteral("D") : QStringLiteral("V");
+    f.Send(first);  // a late reply leaves this one unanswered; a repeated one answers it
+    f.comm.WaitForData(f.state.ComPort, 5000);  // woken by the stray copy coming in
+
+    EXPECT_TRUE(f.Send(second)) << f.state.ReplyText.toStdString();
+    EXPECT_TRUE(f.Send(first)) << f.state.ReplyText.toStdString();
+    EXPECT_EQ(TrimTrailingNuls(f.state.ProbeSerial), serial);
+}
+
 INSTANTIATE_TEST_SUITE_P(LateAndRepeated, ReplyBelongs,
     ::testing::Values(Case{"kavor", "late", "D"}, Case{"kavor", "dup", "D"}, Case{"kavor", "late", "V"},
                       Case{"kavor", "dup", "V"}, Case{"meltika-sd", "late", "D"}, Case{"meltika-sd", "dup", "D"},

@@ -99,3 +99,31 @@ TEST(SimLifecycle, VanishFaultStrikesOnItsRequest)
 
 }  // namespace
 }  // namespace kestrel::test
+
+namespace kestrel::test {
+namespace {
+
+// A program that closes its port while a paced reply is still going out: the
+// probe drops the rest of it and answers the next program, many times over.
+TEST(SimLifecycle, AProgramLeavingInTheMiddleOfAReplyLeavesTheProbeAnswering)
+{
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("meltika-sd"), QStringLiteral("--pace")});
+    ASSERT_TRUE(sim.started());
+    const QByteArray block("S\0\0\0\1", 5);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        RawProbeLink link(sim.ptyPath(), 115200);
+        ASSERT_TRUE(link.isOpen());
+        link.send(RequestBytes(block, 115200, true));
+        ASSERT_FALSE(link.receive(1).isEmpty());  // the 516-byte block has begun
+        link.port().close();
+    }
+    RawProbeLink last(sim.ptyPath(), 115200);
+    ASSERT_TRUE(last.isOpen());
+    const QByteArray identity = last.exchange(QByteArrayLiteral("C"), 25);
+    EXPECT_EQ(identity.size(), 25);
+    EXPECT_TRUE(sim.control(QStringLiteral("state")));
+}
+
+}  // namespace
+}  // namespace kestrel::test
