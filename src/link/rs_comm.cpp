@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QFile>
 #include <cerrno>
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
 #include <cstring>
 #include <unistd.h>
 
@@ -60,6 +63,20 @@ bool ParseSettings(const QString& text, LineSettings& out)
             return false;
     }
     return out.baud > 0;
+}
+
+// Almost every request finds the input empty; asking is one cheap call, while
+// a flush of the terminal's queues costs a noticeable share of a fast exchange.
+bool NothingWaiting(QSerialPort& serial)
+{
+    if (serial.bytesAvailable() > 0)
+        return false;
+#ifdef Q_OS_UNIX
+    int waiting = 0;
+    return ::ioctl(serial.handle(), FIONREAD, &waiting) == 0 && waiting == 0;
+#else
+    return false;
+#endif
 }
 
 }  // namespace
@@ -224,6 +241,8 @@ int RS_Comm::CommPurgeInput(int port)
     PortRecord* rec = record(port);
     if (!rec || !rec->open || !rec->handle->isOpen())
         return 0;  // nothing to discard; the write reports a port that is gone
+    if (NothingWaiting(*rec->handle))
+        return 0;
     if (!rec->handle->clear(QSerialPort::Input)) {
         recordApiError(errorNumberOf(*rec->handle), QStringLiteral("CommPurge (PurgeComm)"));
         rec->handle->clearError();
