@@ -7,13 +7,12 @@
 #include "shell/string_table.h"
 #include "upgrade/hex_lines.h"
 #include "shell/ui/main_window.h"
+#include "support/download_tables.h"
 
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -173,22 +172,6 @@ TEST(UserActionsDuringTicks, ConfirmedDeletionsAreSent)
 namespace kestrel::test {
 namespace {
 
-int StoredRecords(const QString& databasePath)
-{
-    int rows = -1;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("exit-check"));
-        db.setDatabaseName(databasePath);
-        if (db.open()) {
-            QSqlQuery query(QStringLiteral("SELECT COUNT(*) FROM S_zaznam"), db);
-            if (query.next())
-                rows = query.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("exit-check"));
-    return rows;
-}
-
 // Exit confirmed in the middle of a download: the download stops after the
 // record it is reading, keeps what it stored, asks nothing more, and the
 // program is free to end.
@@ -220,7 +203,7 @@ TEST(ExitDuringDownload, StopsAfterTheCurrentItemAndKeepsWhatWasStored)
     EXPECT_EQ(reader.seen.size(), 1) << "no spectra dialog after the exit";
     EXPECT_FALSE(program.Link().UserActionRunning());
     EXPECT_FALSE(program.Cycle().TimerRunning());
-    const int stored = StoredRecords(program.State().ProbeDatabasePath);
+    const int stored = static_cast<int>(ReadTables(program.State().ProbeDatabasePath).records.size());
     EXPECT_GE(stored, static_cast<int>(numberAtExit) - 1);
     EXPECT_LE(stored, static_cast<int>(numberAtExit) + 1);
     EXPECT_LT(stored, 400);
