@@ -1,7 +1,7 @@
 #pragma once
 // The options of kestrelgauge.
 
-#include "shell/ui/desktop_program.h"
+#include "desktop/desktop_program.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,9 +3,9 @@
 #include "link/simulator_process.h"
 #include "screenshots.h"
 #include "shell/frontend.h"
-#include "shell/ui/desktop_program.h"
-#include "shell/ui/icons.h"
-#include "shell/ui/user_dialogs.h"
+#include "desktop/desktop_program.h"
+#include "widgets/icons.h"
+#include "widgets/user_dialogs.h"
 #include "single_instance.h"
 
 #include <QApplication>

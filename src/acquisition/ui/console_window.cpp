@@ -3,9 +3,9 @@
 #include "acquisition/live_cycle.h"
 #include "acquisition/service_console.h"
 #include "protocol/probe_link.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
+#include "widgets/user_dialogs.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "acquisition/ui/download_progress.h"
 
-#include "shell/ui/user_dialogs.h"
+#include "widgets/user_dialogs.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "acquisition/ui/records_dialog.h"
 
 #include "shell/string_table.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
+#include "widgets/user_dialogs.h"
 
 #include <QEventLoop>
 #include <QLabel>

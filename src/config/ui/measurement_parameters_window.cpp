@@ -2,8 +2,8 @@
 
 #include "config/ui/parameter_window_parts.h"
 #include "protocol/probe_link.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "config/ui/parameter_window_parts.h"
 
 #include "config/number_fields.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
 
 #include <QDialog>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // window they are, the input rules of their number fields and their three
 // picture buttons.
 
-#include "shell/ui/icons.h"
+#include "widgets/icons.h"
 
 #include <QString>
 

@@ -5,9 +5,9 @@
 #include "shell/application_state.h"
 #include "shell/frontend.h"
 #include "shell/string_table.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
+#include "widgets/user_dialogs.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "config/settings_fields.h"
 #include "protocol/probe_link.h"
-#include "shell/ui/named_widgets.h"
+#include "widgets/named_widgets.h"
 #include "upgrade/firmware_upgrade.h"
 
 #include <QAbstractButton>

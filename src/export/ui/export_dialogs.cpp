@@ -4,7 +4,7 @@
 #include "export/record_export.h"
 #include "export/spectrum_export.h"
 #include "shell/application_state.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/user_dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

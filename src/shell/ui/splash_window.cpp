@@ -1,11 +1,11 @@
 #include "shell/ui/splash_window.h"
 
 #include "shell/string_table.h"
-#include "shell/ui/click_label.h"
-#include "shell/ui/icons.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/click_label.h"
+#include "widgets/icons.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
+#include "widgets/user_dialogs.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

@@ -3,12 +3,12 @@
 #include "shell/application_state.h"
 #include "shell/settings_store.h"
 #include "shell/string_table.h"
-#include "shell/ui/click_label.h"
-#include "shell/ui/colours.h"
-#include "shell/ui/icons.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/click_label.h"
+#include "widgets/colours.h"
+#include "widgets/icons.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
+#include "widgets/user_dialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

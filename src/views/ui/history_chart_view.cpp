@@ -2,7 +2,7 @@
 
 #include "shell/application_state.h"
 #include "shell/text_helpers.h"
-#include "shell/ui/colours.h"
+#include "widgets/colours.h"
 #include "views/record_history_model.h"
 #include "views/ui/chart_parts.h"
 #include "views/ui/chart_scaling.h"

@@ -1,6 +1,6 @@
 #include "views/ui/history_grid.h"
 
-#include "shell/ui/twips.h"
+#include "widgets/twips.h"
 #include "views/record_history_model.h"
 
 #include <QHeaderView>

@@ -4,10 +4,10 @@
 #include "shell/application_state.h"
 #include "shell/frontend.h"
 #include "shell/string_table.h"
-#include "shell/ui/icons.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/icons.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
+#include "widgets/user_dialogs.h"
 #include "views/ui/spectrum_chart_view.h"
 
 #include <QLabel>

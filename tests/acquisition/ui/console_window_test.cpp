@@ -2,7 +2,7 @@
 // timer and exit buttons.
 #include "acquisition/ui/console_window.h"
 #include "shell/ui/exit_window.h"
-#include "shell/ui/program_fixture.h"
+#include "desktop/program_fixture.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,9 +1,9 @@
 // The desktop program against the simulated probe: the live cycle fills the
 // main window, and the toolbar reads, deletes and exports the probe's data.
 #include "shell/string_table.h"
-#include "shell/ui/main_window.h"
+#include "desktop/main_window.h"
 #include "acquisition/ui/simulated_program.h"
-#include "shell/ui/program_fixture.h"
+#include "desktop/program_fixture.h"
 #include "support/sim_process.h"
 #include "views/record_history.h"
 

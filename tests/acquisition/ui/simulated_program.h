@@ -2,7 +2,7 @@
 // The desktop program against a simulated probe of the test's own, with the
 // live cycle running, and a hand for the Records dialogs of a download.
 
-#include "shell/ui/program_fixture.h"
+#include "desktop/program_fixture.h"
 #include "support/sim_process.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include "acquisition/ui/simulated_program.h"
 #include "shell/string_table.h"
 #include "upgrade/hex_lines.h"
-#include "shell/ui/main_window.h"
+#include "desktop/main_window.h"
 #include "support/download_tables.h"
 
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "config/ui/measurement_parameters_window.h"
 #include "config/ui/service_parameters_window.h"
 #include "shell/string_table.h"
-#include "shell/ui/user_dialogs.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/program_fixture.h"
+#include "widgets/user_dialogs.h"
+#include "widgets/named_widgets.h"
+#include "desktop/program_fixture.h"
 #include "support/sim_process.h"
 
 #include <QAbstractButton>

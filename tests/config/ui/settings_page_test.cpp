@@ -1,7 +1,7 @@
 // The settings page of Form5 against the simulated probe: entering the tab
 // reads the probe's settings into the page's controls.
-#include "shell/ui/main_window.h"
-#include "shell/ui/program_fixture.h"
+#include "desktop/main_window.h"
+#include "desktop/program_fixture.h"
 #include "support/sim_process.h"
 
 #include <QApplication>

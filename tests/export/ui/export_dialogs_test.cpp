@@ -6,7 +6,7 @@
 #include "export/record_export.h"
 #include "export/spectrum_export.h"
 #include "export/ui/export_dialogs.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/user_dialogs.h"
 #include "store/probe_store.h"
 #include "views/record_history.h"
 #include "views/spectrum_list.h"

@@ -3,8 +3,8 @@
 #include "shell/login.h"
 #include "shell/login_passwords.h"
 #include "shell/ui/login_window.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/program_fixture.h"
+#include "desktop/main_window.h"
+#include "desktop/program_fixture.h"
 
 #include <QKeyEvent>
 #include <QLabel>

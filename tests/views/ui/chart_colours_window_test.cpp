@@ -1,8 +1,8 @@
 // Form3 over the real history chart and a settings file of the test's own.
 #include "views/ui/data_views_fixture.h"
 
-#include "shell/ui/click_label.h"
-#include "shell/ui/colours.h"
+#include "widgets/click_label.h"
+#include "widgets/colours.h"
 #include "views/ui/chart_colours_window.h"
 
 #include <QCheckBox>

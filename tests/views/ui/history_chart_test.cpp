@@ -1,7 +1,7 @@
 // The history chart as the history leaves it, inspected through Qt Charts.
 #include "views/ui/data_views_fixture.h"
 
-#include "shell/ui/colours.h"
+#include "widgets/colours.h"
 #include "views/ui/chart_colours_window.h"
 
 #include <QAbstractScrollArea>

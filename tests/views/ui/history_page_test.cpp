@@ -1,7 +1,7 @@
 // The data tab: range fields, the grid over a real database, the wheel.
 #include "views/ui/data_views_fixture.h"
 
-#include "shell/ui/twips.h"
+#include "widgets/twips.h"
 #include "views/ui/history_grid.h"
 #include "views/ui/range_field.h"
 

@@ -1,4 +1,4 @@
-#include "shell/ui/user_dialogs.h"
+#include "widgets/user_dialogs.h"
 
 #include <QDialog>
 #include <QFileDialog>

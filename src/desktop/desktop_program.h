@@ -13,7 +13,7 @@
 #include "shell/login.h"
 #include "shell/settings_store.h"
 #include "shell/ui/exit_window.h"
-#include "shell/ui/gui_frontend.h"
+#include "desktop/gui_frontend.h"
 #include "shell/ui/splash_window.h"
 #include "views/record_history_model.h"
 #include "views/spectrum_list_model.h"

@@ -2,11 +2,11 @@
 #include "acquisition/ui/console_window.h"
 #include "shell/string_table.h"
 #include "shell/ui/exit_window.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/program_fixture.h"
+#include "desktop/main_window.h"
+#include "desktop/program_fixture.h"
 #include "shell/ui/splash_window.h"
-#include "shell/ui/twips.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/twips.h"
+#include "widgets/user_dialogs.h"
 #include "shell/window_placement.h"
 
 #include <QDir>

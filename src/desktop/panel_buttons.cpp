@@ -1,12 +1,12 @@
-#include "acquisition/ui/panel_buttons.h"
+#include "desktop/panel_buttons.h"
 
 #include "acquisition/download.h"
 #include "acquisition/panel_actions.h"
 #include "export/ui/export_dialogs.h"
-#include "shell/ui/desktop_program.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/user_dialogs.h"
+#include "desktop/desktop_program.h"
+#include "desktop/main_window.h"
+#include "widgets/named_widgets.h"
+#include "widgets/user_dialogs.h"
 #include "store/probe_store.h"
 #include "views/ui/data_views.h"
 

@@ -1,9 +1,9 @@
-#include "shell/ui/main_window.h"
+#include "desktop/main_window.h"
 
 #include "shell/application_state.h"
-#include "shell/ui/click_label.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
+#include "widgets/click_label.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,9 +4,9 @@
 // answered by the test instead of by a person.
 
 #include "acquisition/ui/console_window.h"
-#include "shell/ui/desktop_program.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/user_dialogs.h"
+#include "desktop/desktop_program.h"
+#include "desktop/main_window.h"
+#include "widgets/user_dialogs.h"
 #include "support/qt_printers.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "shell/ui/language_texts.h"
+#include "desktop/language_texts.h"
 
 #include "shell/application_state.h"
 #include "shell/string_table.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/user_dialogs.h"
+#include "desktop/main_window.h"
+#include "widgets/named_widgets.h"
+#include "widgets/user_dialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -2,7 +2,7 @@
 // Every control carries its name as its objectName, an element of a control
 // array as "Name(i)", so that code and tests find it with findChild.
 
-#include "shell/ui/icons.h"
+#include "widgets/icons.h"
 
 #include <QString>
 #include <QToolButton>

@@ -1,8 +1,8 @@
-#include "shell/ui/draw_progress_bar.h"
+#include "widgets/draw_progress_bar.h"
 
-#include "shell/ui/colours.h"
-#include "shell/ui/picture_box.h"
-#include "shell/ui/twips.h"
+#include "widgets/colours.h"
+#include "widgets/picture_box.h"
+#include "widgets/twips.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "shell/ui/named_widgets.h"
+#include "widgets/named_widgets.h"
 
 namespace kestrel {
 

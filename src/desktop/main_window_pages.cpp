@@ -1,7 +1,7 @@
 // The tab strip of Form5 and the frames of its data, chart and spectra pages.
-#include "shell/ui/main_window.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
+#include "desktop/main_window.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,10 +1,10 @@
 // What Form5 shows of the probe: live values, identity, icons and gauges.
-#include "shell/ui/colours.h"
-#include "shell/ui/draw_progress_bar.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/picture_box.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/colours.h"
+#include "widgets/draw_progress_bar.h"
+#include "desktop/main_window.h"
+#include "widgets/named_widgets.h"
+#include "widgets/picture_box.h"
+#include "widgets/user_dialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "shell/ui/twips.h"
+#include "widgets/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

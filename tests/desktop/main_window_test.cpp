@@ -1,10 +1,10 @@
 // Form5: its named controls, the language switch, the layout rules and the
 // window-level behaviour.
 #include "shell/string_table.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/program_fixture.h"
-#include "shell/ui/twips.h"
-#include "shell/ui/user_dialogs.h"
+#include "desktop/main_window.h"
+#include "desktop/program_fixture.h"
+#include "widgets/twips.h"
+#include "widgets/user_dialogs.h"
 
 #include <QChartView>
 #include <QCheckBox>

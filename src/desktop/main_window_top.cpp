@@ -1,11 +1,11 @@
 // The top area of Form5: live values, identity panel, logo and language picker.
 #include "shell/application_state.h"
-#include "shell/ui/click_label.h"
-#include "shell/ui/colours.h"
-#include "shell/ui/icons.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/twips.h"
+#include "widgets/click_label.h"
+#include "widgets/colours.h"
+#include "widgets/icons.h"
+#include "desktop/main_window.h"
+#include "widgets/named_widgets.h"
+#include "widgets/twips.h"
 
 #include <QComboBox>
 #include <QLabel>

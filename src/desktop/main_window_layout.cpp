@@ -1,10 +1,10 @@
 // Form5's layout rules: everything is recomputed from the window's size, in
 // twips, on every size change of a window that is not minimised.
 #include "shell/application_state.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/picture_box.h"
-#include "shell/ui/twips.h"
+#include "desktop/main_window.h"
+#include "widgets/named_widgets.h"
+#include "widgets/picture_box.h"
+#include "widgets/twips.h"
 
 #include <QLabel>
 #include <QSignalBlocker>

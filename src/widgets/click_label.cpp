@@ -1,4 +1,4 @@
-#include "shell/ui/click_label.h"
+#include "widgets/click_label.h"
 
 #include <QMouseEvent>
 

@@ -1,14 +1,14 @@
-#include "shell/ui/gui_frontend.h"
+#include "desktop/gui_frontend.h"
 
 #include "acquisition/ui/console_window.h"
 #include "acquisition/ui/records_dialog.h"
 #include "config/ui/measurement_parameters_window.h"
 #include "config/ui/service_parameters_window.h"
 #include "shell/application_state.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/named_widgets.h"
+#include "desktop/main_window.h"
+#include "widgets/named_widgets.h"
 #include "shell/ui/splash_window.h"
-#include "shell/ui/user_dialogs.h"
+#include "widgets/user_dialogs.h"
 
 #include <QApplication>
 #include <QListWidget>

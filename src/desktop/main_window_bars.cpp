@@ -1,9 +1,9 @@
 // The toolbar `panel` and the status bar `Picture2` of Form5.
-#include "shell/ui/click_label.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/picture_box.h"
-#include "shell/ui/twips.h"
+#include "widgets/click_label.h"
+#include "desktop/main_window.h"
+#include "widgets/named_widgets.h"
+#include "widgets/picture_box.h"
+#include "widgets/twips.h"
 
 #include <QFrame>
 #include <QMouseEvent>

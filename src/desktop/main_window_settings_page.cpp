@@ -1,10 +1,10 @@
 // The settings page of Form5: the probe's user settings, the clocks, GPS time
 // synchronisation, and the column of service buttons.
-#include "shell/ui/click_label.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/named_widgets.h"
-#include "shell/ui/picture_box.h"
-#include "shell/ui/twips.h"
+#include "widgets/click_label.h"
+#include "desktop/main_window.h"
+#include "widgets/named_widgets.h"
+#include "widgets/picture_box.h"
+#include "widgets/twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
