@@ -2,6 +2,7 @@
 // logging and machines without a display.
 #include "cli_context.h"
 #include "shell/settings_store.h"
+#include "shell/system_language.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -10,51 +11,86 @@ using namespace kestrel::cli;
 
 namespace {
 
-const char* kUsageText =
-    "Usage: kestrelgauge-cli [global options] COMMAND [options]\n"
-    "\n"
-    "Commands:\n"
-    "  run                 find the probe (or start the simulated one) and show live values\n"
-    "  detect [--json]     find the probe and print its port, speed and identity\n"
-    "  live [--count N] [--json] [--stats]\n"
-    "                      read the live values every 1.5 s; while the probe is away,\n"
-    "                      search for it every second as the desktop program does (and,\n"
-    "                      like it, discard the working copy of a probe away for three\n"
-    "                      searches); --stats: ticks, readings, losses and recoveries\n"
-    "                      on standard error at the end (also after SIGINT or SIGTERM)\n"
-    "  command CODE [--number N] [--serial TEXT] [--yes]\n"
-    "                      send one probe command as the service console does\n"
-    "  download [--yes] [--records-only | --spectra-only]\n"
-    "                      copy the probe's memory into its database (Ctrl-C stops);\n"
-    "                      exit status 1 unless every chosen phase was read and stored;\n"
-    "                      --spectra-only replaces the spectra and keeps the records\n"
-    "  history [--from N] [--to N] [--serial S]\n"
-    "                      the stored records as tab-separated text; more than 20000\n"
-    "                      records in the range (default: all) are refused, as by export\n"
-    "  export records [FILE] [--from N] [--to N] [--force]\n"
-    "  export spectra [FILE] [--force]\n"
-    "                      the export files (default: the proposed name in EXPORT_RDN / EXPORT_SPC)\n"
-    "  delete records|spectra [--yes]\n"
-    "                      delete the probe's records or spectra, then show the counts\n"
-    "  settings [--set alarm=N record=N spectrum=N method=A|AC gps=off|UTC+HH:00] [--yes]\n"
-    "                      show the probe's settings and clocks; with --set write them\n"
-    "                      (the settings, then the probe clock from the PC clock)\n"
-    "  service-params [--set NAME=VALUE ...] [--yes]\n"
-    "                      show the service parameters; writing (th1 th2 th3 cal-a cal-ac\n"
-    "                      limit amplifier offset hv) asks the service password on the\n"
-    "                      terminal or reads it from standard input\n"
-    "  clock [--sync]      show the probe clock; --sync sets it from the PC clock\n"
-    "  upgrade FILE.hex [--yes]\n"
-    "                      write new firmware through the probe's bootloader\n"
-    "\n"
+struct CommandHelp {
+    const char* name;
+    const char* text;  // synopsis and purpose, as the usage lists them
+};
+
+const CommandHelp kCommands[] = {
+    {"run", "  run                 find the probe (or start the simulated one) and show live values\n"},
+    {"detect", "  detect [--json]     find the probe and print its port, speed and identity\n"},
+    {"live",
+     "  live [--count N] [--json] [--stats]\n"
+     "                      read the live values every 1.5 s; while the probe is away,\n"
+     "                      search for it every second as the desktop program does (and,\n"
+     "                      like it, discard the working copy of a probe away for three\n"
+     "                      searches); --stats: ticks, readings, losses and recoveries\n"
+     "                      on standard error at the end (also after SIGINT or SIGTERM)\n"},
+    {"command",
+     "  command CODE [--number N] [--serial TEXT] [--yes]\n"
+     "                      send one probe command as the service console does\n"},
+    {"download",
+     "  download [--yes] [--records-only | --spectra-only]\n"
+     "                      copy the probe's memory into its database (Ctrl-C stops);\n"
+     "                      exit status 1 unless every chosen phase was read and stored;\n"
+     "                      --spectra-only replaces the spectra and keeps the records\n"},
+    {"history",
+     "  history [--from N] [--to N] [--serial S]\n"
+     "                      the stored records as tab-separated text; more than 20000\n"
+     "                      records in the range (default: all) are refused, as by export\n"},
+    {"export",
+     "  export records [FILE] [--from N] [--to N] [--force]\n"
+     "  export spectra [FILE] [--force]\n"
+     "                      the export files (default: the proposed name in EXPORT_RDN / EXPORT_SPC)\n"},
+    {"delete",
+     "  delete records|spectra [--yes]\n"
+     "                      delete the probe's records or spectra, then show the counts\n"},
+    {"settings",
+     "  settings [--set alarm=N record=N spectrum=N method=A|AC gps=off|UTC+HH:00] [--yes]\n"
+     "                      show the probe's settings and clocks; with --set write them\n"
+     "                      (the settings, then the probe clock from the PC clock)\n"},
+    {"service-params",
+     "  service-params [--set NAME=VALUE ...] [--yes]\n"
+     "                      show the service parameters; writing (th1 th2 th3 cal-a cal-ac\n"
+     "                      limit amplifier offset hv) asks the service password on the\n"
+     "                      terminal or reads it from standard input\n"},
+    {"clock", "  clock [--sync]      show the probe clock; --sync sets it from the PC clock\n"},
+    {"upgrade",
+     "  upgrade FILE.hex [--yes]\n"
+     "                      write new firmware through the probe's bootloader\n"},
+};
+
+const char* kGlobalOptions =
     "Global options:\n"
     "  --port PATH         a serial device to try first (repeatable)\n"
     "  --no-system-ports   try only the --port paths (and the simulated probe)\n"
     "  --data-dir DIR      where databases and exports live\n"
     "  --simulate[=PRESET] use the simulated probe (kavor, kavor9t, torven-gps,\n"
     "                      zimov, meltika-sd, pelix-sd)\n"
-    "  --language cz|en|de|it  language of messages and export files (default: the stored one)\n"
-    "  --verbose           trace every exchange with the probe on standard error\n";
+    "  --language cz|en|de|it  language of messages and export files (default: the\n"
+    "                      desktop program's choice, else the system's language)\n"
+    "  --verbose           trace every exchange with the probe on standard error\n"
+    "  --help              this text; after a command, that command's options\n"
+    "  --version           the program's name and version\n";
+
+QString UsageText()
+{
+    QString text = QStringLiteral("Usage: kestrelgauge-cli [global options] COMMAND [options]\n\nCommands:\n");
+    for (const CommandHelp& command : kCommands)
+        text += QLatin1String(command.text);
+    return text + u'\n' + QLatin1String(kGlobalOptions);
+}
+
+// Empty for a command that does not exist.
+QString CommandUsageText(const QString& name)
+{
+    for (const CommandHelp& command : kCommands) {
+        if (name == QLatin1String(command.name))
+            return QStringLiteral("Usage: kestrelgauge-cli [global options] %1 [options]\n\n%2\n%3")
+                .arg(name, QLatin1String(command.text), QLatin1String(kGlobalOptions));
+    }
+    return {};
+}
 
 // "--simulate=PRESET" becomes "--simulate --sim-preset PRESET".
 QStringList NormaliseArguments(const QStringList& in)
@@ -95,16 +131,22 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("set"), QStringLiteral("NAME=VALUE to write"), QStringLiteral("assignment")},
         {QStringLiteral("sync"), QStringLiteral("set the probe clock from the PC clock")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
+        {QStringLiteral("version"), QStringLiteral("name and version")},
     });
 }
 
-// The stored language of the desktop program, unless --language says otherwise.
+// --language, else the language the desktop program stored, else the
+// system's. The desktop program's own first start is Czech; a command line
+// that nobody has chosen a language for speaks the user's.
 bool ChooseLanguage(CliContext& ctx, const QString& code)
 {
     static const QStringList codes{QStringLiteral("cz"), QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("it")};
     if (code.isEmpty()) {
         kestrel::SettingsStore store;
-        store.LoadLanguage(ctx.state);
+        if (store.Text(QStringLiteral("Language")).trimmed().isEmpty())
+            ctx.state.LanguageIndex = kestrel::SystemLanguage();
+        else
+            store.LoadLanguage(ctx.state);
         return true;
     }
     const qsizetype index = codes.indexOf(code.toLower());
@@ -118,8 +160,18 @@ int Usage(const QString& problem)
 {
     if (!problem.isEmpty())
         std::fprintf(stderr, "kestrelgauge-cli: %s\n", problem.toLocal8Bit().constData());
-    std::fputs(kUsageText, stderr);
+    std::fputs(UsageText().toLocal8Bit().constData(), stderr);
     return kUsage;
+}
+
+// Before any probe is looked for or any simulator started.
+int Help(const QString& command)
+{
+    const QString text = command.isEmpty() ? UsageText() : CommandUsageText(command);
+    if (text.isEmpty())
+        return Usage(QStringLiteral("unknown command %1").arg(command));
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return kOk;
 }
 
 }  // namespace
@@ -135,11 +187,13 @@ int main(int argc, char** argv)
     AddOptions(parser);
     if (!parser.parse(NormaliseArguments(QCoreApplication::arguments())))
         return Usage(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(kUsageText, stdout);
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("kestrelgauge-cli %s\n", KESTREL_VERSION);
         return kOk;
     }
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(QStringLiteral("help")))
+        return Help(positional.value(0));
     if (positional.isEmpty())
         return Usage(QStringLiteral("no command given"));
 

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace kestrel::gui {
 
@@ -51,9 +52,13 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         line.error = parser.errorText();
         return line;
     }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
-        line.helpShown = true;
-        line.error = parser.isSet(QStringLiteral("help")) ? parser.helpText() : QString();
+    // --help-all would also list Qt's own options; what this program adds is the same.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        line.answer = parser.helpText();
+        return line;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        line.answer = QStringLiteral("kestrelgauge %1\n").arg(QCoreApplication::applicationVersion());
         return line;
     }
     if (!parser.positionalArguments().isEmpty())

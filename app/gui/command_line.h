@@ -15,7 +15,7 @@ struct CommandLine {
     // Hidden: pictures of the windows after the first good tick, then exit.
     QString screenshotDirectory;
     QString error;  // a usage problem; empty when the line was understood
-    bool helpShown = false;
+    QString answer; // help or version asked for: printed, and the program ends
 };
 
 CommandLine ParseCommandLine(const QStringList& arguments);

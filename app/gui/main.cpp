@@ -17,11 +17,14 @@ using namespace kestrel;
 
 namespace {
 
-int ShowUsage(const gui::CommandLine& line)
+int ShowAnswerOrProblem(const gui::CommandLine& line)
 {
-    std::fputs(line.error.toLocal8Bit().constData(), line.helpShown ? stdout : stderr);
-    std::fputc('\n', line.helpShown ? stdout : stderr);
-    return line.helpShown ? 0 : 2;
+    if (!line.answer.isEmpty()) {
+        std::fputs(line.answer.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "kestrelgauge: %s\n", line.error.toLocal8Bit().constData());
+    return 2;
 }
 
 // The simulated probe's terminal goes first, before any --port path.
@@ -48,14 +51,20 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(PictureIcon(Picture::Logo));
 
     gui::CommandLine line = gui::ParseCommandLine(QApplication::arguments());
-    if (!line.error.isEmpty() || line.helpShown)
-        return ShowUsage(line);
+    if (!line.error.isEmpty() || !line.answer.isEmpty())
+        return ShowAnswerOrProblem(line);
 
     // Before anything touches the probe: one copy per user.
     gui::SingleInstance instance;
-    if (!instance.Acquire()) {
+    switch (instance.Acquire()) {
+    case gui::SingleInstance::Outcome::Acquired:
+        break;
+    case gui::SingleInstance::Outcome::HeldByAnotherCopy:
         gui::ReportAlreadyRunning();
         return 1;
+    case gui::SingleInstance::Outcome::NoLockPossible:
+        gui::ReportNoLock(instance.LockPath());
+        break;
     }
 
     QtUserDialogs dialogs;

@@ -19,12 +19,16 @@ struct CliRun {
 struct CliSetting {
     QStringList environment;            // NAME=VALUE added to the test's own
     std::function<void()> inChild;      // runs in the child before the program starts (limits)
+    QString language = QStringLiteral("en");  // given as --language; empty: the program chooses
 };
 
 inline void PrepareCli(QProcess& cli, const QStringList& args, const CliSetting& setting = {})
 {
     cli.setProgram(QStringLiteral(KESTREL_CLI_PATH));
-    cli.setArguments(QStringList{QStringLiteral("--no-system-ports"), QStringLiteral("--language"), QStringLiteral("en")} + args);
+    QStringList fixed{QStringLiteral("--no-system-ports")};
+    if (!setting.language.isEmpty())
+        fixed << QStringLiteral("--language") << setting.language;
+    cli.setArguments(fixed + args);
     cli.setStandardInputFile(QProcess::nullDevice());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString& entry : setting.environment)
