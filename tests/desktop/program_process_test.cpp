@@ -58,6 +58,12 @@ struct ProgramHome {
         return lock.readLine().trimmed().toLongLong();
     }
 
+    // A process that has ended has the id 0, as has a missing lock.
+    bool HeldBy(const QProcess& process) const
+    {
+        return process.processId() != 0 && LockHolder() == process.processId();
+    }
+
     QTemporaryDir folder;
     QString lockPath;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -92,7 +98,7 @@ TEST(ProgramProcess, ASecondCopyIsRefusedAndTheFirstGoesOn)
         ProgramHome home(runtimeFolder);
         QProcess first;
         home.Start(first, {});
-        ASSERT_TRUE(WaitFor([&] { return home.LockHolder() == first.processId(); }, first, kDeadlineMs));
+        ASSERT_TRUE(WaitFor([&] { return home.HeldBy(first); }, first, kDeadlineMs));
 
         QTemporaryDir otherTmp;
         const QStringList variants[] = {{},
@@ -105,7 +111,7 @@ TEST(ProgramProcess, ASecondCopyIsRefusedAndTheFirstGoesOn)
                 << changes.join(u' ').toStdString() << ": " << refusal.toStdString();
         }
         EXPECT_EQ(first.state(), QProcess::Running);
-        EXPECT_EQ(home.LockHolder(), first.processId());
+        EXPECT_TRUE(home.HeldBy(first));
 
         first.kill();
         first.waitForFinished(kDeadlineMs);
@@ -118,14 +124,14 @@ TEST(ProgramProcess, TheLockOfAKilledCopyIsTakenOver)
     ProgramHome home;
     QProcess crashed;
     home.Start(crashed, {});
-    ASSERT_TRUE(WaitFor([&] { return home.LockHolder() == crashed.processId(); }, crashed, kDeadlineMs));
+    ASSERT_TRUE(WaitFor([&] { return home.HeldBy(crashed); }, crashed, kDeadlineMs));
     crashed.kill();
     ASSERT_TRUE(crashed.waitForFinished(kDeadlineMs));
     ASSERT_TRUE(home.LockTaken());
 
     QProcess next;
     home.Start(next, {});
-    EXPECT_TRUE(WaitFor([&] { return home.LockHolder() == next.processId(); }, next, kDeadlineMs))
+    EXPECT_TRUE(WaitFor([&] { return home.HeldBy(next); }, next, kDeadlineMs))
         << next.readAllStandardError().toStdString();
     next.kill();
     next.waitForFinished(kDeadlineMs);
@@ -144,7 +150,7 @@ TEST(ProgramProcess, SomethingAtTheSharedTemporaryPlaceDoesNotBlockTheStart)
     }
     QProcess program;
     home.Start(program, {});
-    EXPECT_TRUE(WaitFor([&] { return home.LockHolder() == program.processId(); }, program, kDeadlineMs))
+    EXPECT_TRUE(WaitFor([&] { return home.HeldBy(program); }, program, kDeadlineMs))
         << program.readAllStandardError().toStdString();
     program.kill();
     program.waitForFinished(kDeadlineMs);
