@@ -118,6 +118,17 @@ TEST(ProgramProcess, ASecondCopyIsRefusedAndTheFirstGoesOn)
     }
 }
 
+// Empty when a copy started in this home took the lock; else what it said.
+QString StartFailure(ProgramHome& home)
+{
+    QProcess program;
+    home.Start(program, {});
+    const bool started = WaitFor([&] { return home.HeldBy(program); }, program, kDeadlineMs);
+    program.kill();
+    program.waitForFinished(kDeadlineMs);
+    return started ? QString() : QStringLiteral("not started: ") + QString::fromLocal8Bit(program.readAllStandardError());
+}
+
 // A copy that crashed leaves its lock file behind; the next start takes it over.
 TEST(ProgramProcess, TheLockOfAKilledCopyIsTakenOver)
 {
@@ -128,13 +139,7 @@ TEST(ProgramProcess, TheLockOfAKilledCopyIsTakenOver)
     crashed.kill();
     ASSERT_TRUE(crashed.waitForFinished(kDeadlineMs));
     ASSERT_TRUE(home.LockTaken());
-
-    QProcess next;
-    home.Start(next, {});
-    EXPECT_TRUE(WaitFor([&] { return home.HeldBy(next); }, next, kDeadlineMs))
-        << next.readAllStandardError().toStdString();
-    next.kill();
-    next.waitForFinished(kDeadlineMs);
+    EXPECT_EQ(StartFailure(home), QString());
 }
 
 // Anybody may create files in a shared temporary folder; what lies at the
@@ -148,12 +153,7 @@ TEST(ProgramProcess, SomethingAtTheSharedTemporaryPlaceDoesNotBlockTheStart)
         // A folder that cannot be removed or replaced.
         ASSERT_TRUE(tmp.mkpath(name + QStringLiteral("/kept")));
     }
-    QProcess program;
-    home.Start(program, {});
-    EXPECT_TRUE(WaitFor([&] { return home.HeldBy(program); }, program, kDeadlineMs))
-        << program.readAllStandardError().toStdString();
-    program.kill();
-    program.waitForFinished(kDeadlineMs);
+    EXPECT_EQ(StartFailure(home), QString());
 }
 
 // Version and help print and end: no window, no lock, no probe.
