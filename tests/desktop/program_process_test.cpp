@@ -156,6 +156,30 @@ TEST(ProgramProcess, SomethingAtTheSharedTemporaryPlaceDoesNotBlockTheStart)
     EXPECT_EQ(StartFailure(home), QString());
 }
 
+// A lock that cannot be made at all is no reason to turn the user away, nor
+// to claim that another copy runs.
+TEST(ProgramProcess, ALockThatCannotBeMadeIsReportedAndTheProgramRuns)
+{
+    ProgramHome home;
+    QFile notAFolder(home.folder.filePath(QStringLiteral("plain-file")));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    QProcess program;
+    home.Start(program, {}, {QStringLiteral("XDG_RUNTIME_DIR="), QStringLiteral("XDG_DATA_HOME=") + notAFolder.fileName()});
+    QString said;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            said += QString::fromLocal8Bit(program.readAllStandardError());
+            return said.contains(QStringLiteral("cannot create"));
+        },
+        program, kDeadlineMs))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("already running")));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    program.waitForFinished(kDeadlineMs);
+}
+
 // Version and help print and end: no window, no lock, no probe.
 TEST(ProgramProcess, VersionAndHelpPrintAndEnd)
 {
