@@ -117,8 +117,10 @@ ServiceParametersWindow::ServiceParametersWindow(ProbeLink& link, QWidget* paren
     MakeParameterWindow(this, QStringLiteral("Para"), QStringLiteral("Parameters"), kWidth, kHeight,
                         WindowLayer::Normal);
     BuildRows();
-    const TwipScale scale = TwipScale::Of(this);
-    setFixedSize(width(), scale.Y(frameHeight_ + 240));
+    // Taller rows make a taller window, still centred where it was placed.
+    const int designHeight = height();
+    setFixedSize(width(), TwipScale::Of(this).Y(frameHeight_ + 240));
+    move(pos() - QPoint(0, (height() - designHeight) / 2));
     BuildButtons();
 }
 
