@@ -15,7 +15,9 @@
 #include "shell/ui/login_window.h"
 #include "shell/ui/splash_window.h"
 #include "views/ui/chart_colours_window.h"
+#include "widgets/click_label.h"
 
+#include <QEnterEvent>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,20 @@ private:
     QList<QWidget*> windows_;
 };
 
+// The window's texts with the mouse over each of its clickable labels in
+// turn: captions that turn bold under the mouse must fit in bold too.
+QStringList MisfitsWhileHovering(QWidget* window)
+{
+    QStringList misfits;
+    for (ClickLabel* label : window->findChildren<ClickLabel*>()) {
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QApplication::sendEvent(label, &enter);
+        misfits << MisfitTexts(window);
+    }
+    misfits.removeDuplicates();
+    return misfits;
+}
+
 TEST(WindowTexts, EveryCaptionFitsItsControlInEveryLanguage)
 {
     ProgramFixture f;
@@ -111,7 +127,7 @@ TEST(WindowTexts, EveryCaptionFitsItsControlInEveryLanguage)
         ASSERT_EQ(windows.All().size(), 10);
         for (QWidget* window : windows.All()) {
             ASSERT_NE(window, nullptr);
-            const QStringList misfits = MisfitTexts(window);
+            const QStringList misfits = MisfitTexts(window) + MisfitsWhileHovering(window);
             EXPECT_TRUE(misfits.isEmpty()) << "language " << language << ":\n"
                                            << misfits.join(u'\n').toStdString();
         }
