@@ -27,7 +27,7 @@ namespace kestrel {
 
 namespace {
 
-constexpr int kExitAfterUpgradeText = 250;
+constexpr int kExitAfterUpgradeText = 230;
 
 std::unique_ptr<SettingsStore> OpenSettings(const QString& file)
 {

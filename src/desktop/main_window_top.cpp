@@ -72,8 +72,10 @@ constexpr IdentityDesign kIdentityLabels[] = {
     {"Label7(0)", 60, 60, 1080, "Code :"},       {"Label8(0)", 1140, 60, 2400, "?"},
     {"Label7(2)", 60, 300, 1080, "Version :"},   {"Label8(1)", 1140, 300, 2400, "?"},
     {"Label7(1)", 60, 540, 1080, "S / N :"},     {"Label8(2)", 1140, 540, 2400, "?"},
-    {"Label8(3)", 60, 840, 2200, ""},            {"Label8(5)", 2300, 840, 1250, "?"},
-    {"Label8(4)", 60, 1110, 2200, ""},           {"Label8(6)", 2300, 1110, 1250, "?"},
+    // The count captions take what the six digits of a count leave free:
+    // "Anzahl der Datensätze :" needs it.
+    {"Label8(3)", 60, 840, 2600, ""},            {"Label8(5)", 2700, 840, 855, "?"},
+    {"Label8(4)", 60, 1110, 2600, ""},           {"Label8(6)", 2700, 1110, 855, "?"},
 };
 
 constexpr double kIdentityLabelHeight = 255;

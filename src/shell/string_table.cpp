@@ -89,10 +89,14 @@ const QHash<int, QString>& Table()
 constexpr int16_t kEnglish = 1;
 
 // Keys n + 255 * L only stay apart between languages while n keeps within a
-// block of 255 numbers; anything else would read some other language's text.
+// block of 255 numbers, and the first block stops below 235: Italian 235 on
+// would take the keys of the Czech 1000 and up. Anything else would read
+// some other language's text.
+constexpr int kFirstBlockEnd = 235;
+
 bool IsValidKey(int n, int16_t languageIndex)
 {
-    const bool inBlock = (n >= 1 && n < 255) || (n >= 1000 && n < 1255);
+    const bool inBlock = (n >= 1 && n < kFirstBlockEnd) || (n >= 1000 && n < 1255);
     return inBlock && languageIndex >= 0 && languageIndex <= 3;
 }
 

@@ -102,6 +102,8 @@ HistoryResult ShowRecordHistory(ApplicationState& state, Frontend& frontend,
     state.HistoryFrom = LeadingNumber(state.HistoryFromText);
     state.HistoryTo = LeadingNumber(state.HistoryToText);
     model.Clear();
+    // The header speaks the window's language even before a probe has answered.
+    model.SetLanguage(state.LanguageIndex);
     state.HistoryPoints = QVector<std::array<double, 2>>(kHistoryRowLimit, {0.0, 0.0});
 
     HistoryResult result;
@@ -111,7 +113,6 @@ HistoryResult ShowRecordHistory(ApplicationState& state, Frontend& frontend,
     result.queried = true;
     if (state.SelectedProbe == 0)
         state.SelectedProbe = 1;
-    model.SetLanguage(state.LanguageIndex);
     state.ProbeDatabasePath = CurrentProbeDatabasePath(state, dataDirectory);
 
     HistoryQuery query = QueryHistoryRows(state.ProbeDatabasePath, state.HistoryFrom, state.HistoryTo);

@@ -137,6 +137,26 @@ TEST(MainWindow, EveryLanguageLabelsItsOwnTexts)
     }
 }
 
+// No probe has answered yet: the history grid's header already speaks the
+// window's language, and follows a switch.
+TEST(MainWindow, TheHistoryHeaderSpeaksTheWindowsLanguageBeforeAnyProbe)
+{
+    ProgramFixture f;
+    DesktopProgram& program = f.Started();
+    ASSERT_EQ(program.State().LanguageIndex, 0);
+    auto* grid = f.Find<QTableView>(QStringLiteral("Grid1"));
+    ASSERT_NE(grid, nullptr);
+    const auto header = [grid](int column) { return grid->model()->headerData(column, Qt::Horizontal).toString(); };
+    for (int16_t language : {0, 2, 3, 1}) {
+        if (language != 0)
+            program.ApplyLanguage(language);
+        EXPECT_EQ(header(0), LocalText(33, language)) << language;
+        EXPECT_EQ(header(1), LocalText(34, language)) << language;
+        EXPECT_EQ(header(8), LocalText(5, language) + QStringLiteral("(°C)")) << language;
+        EXPECT_EQ(header(11), LocalText(32, language)) << language;
+    }
+}
+
 TEST(MainWindow, AnUnknownLanguageChangesNothing)
 {
     ProgramFixture f;

@@ -1,6 +1,8 @@
 #include "shell/string_table.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -59,6 +61,7 @@ TEST(StringTable, CzechAndEnglishAreTheProgramsOwnTexts)
         {1000, kCzech, "načtení záznamů ze sondy\r"},
         {1001, kEnglish, "delete records from the probe\r"},
         {1002, kCzech, "export záíznamů měření"},
+        {1015, kCzech, "zapsat parametry"},
         {1017, kEnglish, "language selection\r\n"},
         {1020, kCzech, "zpět"},
     };
@@ -90,7 +93,7 @@ TEST(StringTable, GermanAndItalianFollowTheEnglishEntry)
     }
     // Words like "Offset" and "Password" are the same; a copied block is not.
     EXPECT_GT(translated, 2 * 99 - 10);
-    EXPECT_EQ(LocalText(12, kGerman), QStringLiteral("&Diagramm"));
+    EXPECT_EQ(LocalText(12, kGerman), QStringLiteral("Dia&gramm"));
     EXPECT_EQ(LocalText(37, kItalian), QStringLiteral("Fine"));
 }
 
@@ -99,7 +102,7 @@ TEST(StringTable, GermanAndItalianFollowTheEnglishEntry)
 TEST(StringTable, OwnMessagesExistInAllFourLanguagesWithTheSamePlaceholders)
 {
     const QRegularExpression placeholder(QStringLiteral("%\\d"));
-    for (int n : {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 113, 250}) {
+    for (int n : {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 113, 230}) {
         QStringList englishPlaces;
         for (const QRegularExpressionMatch& m : placeholder.globalMatch(LocalText(n, kEnglish)))
             englishPlaces << m.captured();
@@ -121,6 +124,34 @@ TEST(StringTable, CzechSeventySixHasItsOwnText)
     EXPECT_TRUE(HasLocalText(76, kCzech));
     EXPECT_NE(LocalText(76, kCzech), LocalText(76, kEnglish));
     EXPECT_TRUE(LocalText(76, kCzech).endsWith(QLatin1String("\r\n")));
+}
+
+// Every key of the file once, and none that another language's number
+// would also reach: a text of our own numbered 235..254 in Italian would
+// silently replace a Czech tooltip.
+TEST(StringTable, EveryKeyOfTheFileBelongsToOneNumberOfOneLanguage)
+{
+    QFile file(QStringLiteral(":/kestrel/strings.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QSet<int> keys;
+    int count = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        bool ok = false;
+        const int key = line.left(line.indexOf('\t')).toInt(&ok);
+        ASSERT_TRUE(ok) << line.toStdString();
+        EXPECT_FALSE(keys.contains(key)) << "key " << key << " twice";
+        keys.insert(key);
+        ++count;
+        // The one (n, language) the key stands for must read it back.
+        int readers = 0;
+        for (int16_t language : {kCzech, kEnglish, kGerman, kItalian})
+            readers += HasLocalText(key - 255 * language, language);
+        EXPECT_EQ(readers, 1) << "key " << key;
+    }
+    EXPECT_GT(count, 4 * 99 - 1);
+    EXPECT_FALSE(HasLocalText(235, kItalian));
 }
 
 TEST(StringTable, KeysOutsideTheTableFallBackOrStayEmpty)

@@ -10,11 +10,14 @@
 #include "widgets/user_dialogs.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace kestrel {
 
@@ -49,10 +52,41 @@ QString TableText(int n, int16_t language)
     return ShownText(LocalText(n, language)).trimmed();
 }
 
-QLabel* RowCaption(QWidget* frame, int row, const QString& text)
+// A row caption as shown: the line break inside it ("Threshold no." over
+// " 1") stays, the one closing it would only push the text off centre.
+QString RowCaptionText(const QString& tableText)
+{
+    QString text = ShownText(tableText);
+    while (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+// Rows grow to the tallest caption of the window, so a two-line caption
+// is shown whole; the fields stay centred on their rows.
+struct RowGeometry {
+    double pitch = kRowPitch;
+    double height = kRowHeight;
+
+    double Top(int row) const { return 150 + row * pitch; }
+    double FieldTop(int row) const { return Top(row) + (height - kRowHeight) / 2; }
+};
+
+RowGeometry RowsFor(const QStringList& captions, const QFontMetrics& metrics, const TwipScale& scale)
+{
+    qsizetype lines = 1;
+    for (const QString& caption : captions)
+        lines = std::max(lines, caption.count(u'\n') + 1);
+    RowGeometry rows;
+    rows.height = std::max(kRowHeight, scale.TwipsY(int(lines) * metrics.lineSpacing() + 2));
+    rows.pitch = rows.height + (kRowPitch - kRowHeight);
+    return rows;
+}
+
+QLabel* RowCaption(QWidget* frame, const RowGeometry& rows, int row, const QString& text)
 {
     auto* caption = Named<QLabel>(frame, Indexed("Label1", row), text);
-    PlaceTwips(caption, 120, 180 + row * kRowPitch, kFieldX - 180, kRowHeight);
+    PlaceTwips(caption, 120, rows.Top(row) + 30, kFieldX - 180, rows.height);
     return caption;
 }
 
@@ -83,30 +117,40 @@ ServiceParametersWindow::ServiceParametersWindow(ProbeLink& link, QWidget* paren
     MakeParameterWindow(this, QStringLiteral("Para"), QStringLiteral("Parameters"), kWidth, kHeight,
                         WindowLayer::Normal);
     BuildRows();
+    // Taller rows make a taller window, still centred where it was placed.
+    const int designHeight = height();
+    setFixedSize(width(), TwipScale::Of(this).Y(frameHeight_ + 240));
+    move(pos() - QPoint(0, (height() - designHeight) / 2));
     BuildButtons();
 }
 
 void ServiceParametersWindow::BuildRows()
 {
     const int16_t language = link_.state().LanguageIndex;
+    QStringList captions;
+    for (int row = 0; row < kServiceFieldCount; ++row)
+        captions << RowCaptionText(ServiceFieldCaption(static_cast<ServiceField>(row), language));
+    captions << RowCaptionText(LocalText(61, language));
+    const RowGeometry rows = RowsFor(captions, fontMetrics(), TwipScale::Of(this));
+    frameHeight_ = kHeight - 240 + (rows.pitch - kRowPitch) * int(captions.size());
     auto* frame = Named<QFrame>(this, QStringLiteral("Frame1"));
     frame->setFrameShape(QFrame::Box);
-    PlaceTwips(frame, 120, 120, kButtonX - 240, kHeight - 240);
+    PlaceTwips(frame, 120, 120, kButtonX - 240, frameHeight_);
     frame_ = frame;
     for (int row = 0; row < kServiceFieldCount; ++row) {
         const auto field = static_cast<ServiceField>(row);
-        RowCaption(frame, row, ServiceFieldCaption(field, language));
+        RowCaption(frame, rows, row, captions[row]);
         QLineEdit* edit = ParameterField(frame, ServiceFieldControl(field), kFieldDesigns[row].maxLength);
-        PlaceTwips(edit, kFieldX, 150 + row * kRowPitch, 1440, kRowHeight);
+        PlaceTwips(edit, kFieldX, rows.FieldTop(row), 1440, kRowHeight);
         PaintFieldGrey(edit);
         ApplyNumberKeyRules(edit);
         if (language == kCzech)
             edit->setToolTip(QString::fromUtf8(kFieldDesigns[row].czechToolTip));
         fields_[row] = edit;
     }
-    hvCaption_ = RowCaption(frame, kServiceFieldCount, TableText(61, language));
+    hvCaption_ = RowCaption(frame, rows, kServiceFieldCount, captions.last());
     hv_ = Named<QCheckBox>(frame, QStringLiteral("Check2"));
-    PlaceTwips(hv_, kFieldX, 150 + kServiceFieldCount * kRowPitch, 600, kRowHeight);
+    PlaceTwips(hv_, kFieldX, rows.FieldTop(kServiceFieldCount), 600, kRowHeight);
     // The box is the switch state itself, as the next w sends it.
     connect(hv_, &QCheckBox::clicked, this, [this] {
         hv_->setTristate(false);

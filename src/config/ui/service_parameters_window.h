@@ -42,6 +42,7 @@ private:
     void TakeHvSwitch();
 
     ProbeLink& link_;
+    double frameHeight_ = 0;  // twips
     QWidget* frame_ = nullptr;
     std::array<QLineEdit*, kServiceFieldCount> fields_{};
     QLabel* hvCaption_ = nullptr;

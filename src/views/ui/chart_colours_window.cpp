@@ -32,10 +32,39 @@ void CentreOnScreen(QWidget* window)
         window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
-// Access-key marks lead the tab captions ("&Chart").
-QString WithoutFirstCharacter(const QString& text)
+// A caption without its access-key mark: "&&" stays one '&', a lone '&' goes.
+QString WithoutAccessMark(const QString& text)
 {
-    return ShownText(text).mid(1).trimmed();
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        plain.append(text[i]);
+    }
+    return plain;
+}
+
+// The tab captions without their access-key marks ("&Chart" reads Chart).
+QString WithoutMark(const QString& text)
+{
+    return WithoutAccessMark(ShownText(text)).trimmed();
+}
+
+constexpr int16_t kLastEstablishedLanguage = 1;  // Czech and English
+
+// The four tick boxes carry the chart tab's caption. Czech and English keep
+// the established captions, which share its access key; German and Italian
+// give each box the key of its own series letter ("Diagramm - A&C").
+QString TickCaption(int16_t language, int series)
+{
+    const QString chart = ShownText(LocalText(12, language)).trimmed();
+    const QString suffix = QLatin1String(kSeriesSuffix[series]);
+    if (language <= kLastEstablishedLanguage)
+        return chart + suffix;
+    QString marked = suffix;
+    marked.insert(marked.size() - 1, u'&');  // on the last letter: A&C, &A, &T, &H
+    return WithoutAccessMark(chart) + marked;
 }
 
 }  // namespace
@@ -105,11 +134,9 @@ void ChartColoursWindow::BuildButtons()
 void ChartColoursWindow::SetCaptions()
 {
     const int16_t language = state_.LanguageIndex;
-    setWindowTitle(WithoutFirstCharacter(LocalText(12, language)) + QStringLiteral(" / ")
-                   + WithoutFirstCharacter(LocalText(14, language)));
-    const QString chart = ShownText(LocalText(12, language)).trimmed();
+    setWindowTitle(WithoutMark(LocalText(12, language)) + QStringLiteral(" / ") + WithoutMark(LocalText(14, language)));
     for (int i = 0; i < kSeriesCount; ++i)
-        ticks_[size_t(i)]->setText(chart + QLatin1String(kSeriesSuffix[i]));
+        ticks_[size_t(i)]->setText(TickCaption(language, i));
     const QString colour = ShownText(LocalText(75, language)).trimmed();
     for (int i = 0; i < kColourCount; ++i)
         captions_[size_t(i)]->setText(QLatin1String(kColourPrefix[i]) + colour);

@@ -86,6 +86,7 @@ QValueAxis* AddValueAxis(QChart* chart, Qt::Alignment side, const QString& title
     if (!axis)
         axis = NewValueAxis(chart, side, name);
     axis->setVisible(true);
+    axis->setLabelsVisible(true);
     axis->setTitleText(title);
     axis->setGridLineColor(greyGrid ? kGridGrey : axis->property(kThemeGridColour).value<QColor>());
     axis->setMinorGridLineColor(greyGrid ? kGridGrey : axis->property(kThemeMinorGridColour).value<QColor>());

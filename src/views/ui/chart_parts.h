@@ -44,8 +44,8 @@ struct AxisScale {
 };
 
 // A value axis shown at the given side (the hidden one of that name taken up
-// again, or a new one), its grid lines grey unless the chart's theme is to
-// draw them.
+// again, or a new one) with its labels shown, its grid lines grey unless the
+// chart's theme is to draw them.
 QValueAxis* AddValueAxis(QChart* chart, Qt::Alignment side, const QString& title, const QString& name,
                          bool greyGrid = true);
 void SetAxisScale(QValueAxis* axis, const AxisScale& scale, const char* labelFormat = kWholeNumberLabels);

@@ -124,6 +124,9 @@ void HistoryChartView::ResetHistoryChart()
     ClearChart(c);
     SetChartTitle(c, ChartText(39, state_.LanguageIndex), 11);
     QValueAxis* x = AddValueAxis(c, Qt::AlignBottom, QStringLiteral(" "), QStringLiteral("XAxis"));
+    // No records, no positions: the axis keeps its grid but shows no numbers,
+    // neither the last history's nor a bare 0..1.
+    x->setLabelsVisible(false);
     QValueAxis* y = AddValueAxis(c, Qt::AlignLeft, kConcentrationTitle, QStringLiteral("ValueAxis"), false);
     SetAxisScale(y, {0, 100, 5, 0});
     AddLineSeries(c, QStringLiteral("Probe : ") + QString::fromLatin1(state_.ProbeSerial), QColor(255, 0, 0), 2, x, y);

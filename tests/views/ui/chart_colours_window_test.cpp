@@ -67,6 +67,31 @@ TEST_F(ChartColoursTest, ShowsTheCurrentSwitchesAndColours)
     EXPECT_EQ(form3_->findChild<QToolButton*>(QStringLiteral("jcbutton1(1)"))->toolTip(), QStringLiteral("back"));
 }
 
+// The title drops the tab captions' access marks wherever they stand; in
+// German and Italian each tick box answers the letter of its own series.
+TEST_F(ChartColoursTest, OurOwnLanguagesGiveEachTickBoxItsOwnKey)
+{
+    form3_->close();
+    const struct {
+        int16_t language;
+        const char* title;
+        const char* chart;
+    } cases[] = {{2, "Diagramm / Einstellungen", "Diagramm"}, {3, "Grafico / Impostazioni", "Grafico"}};
+    for (const auto& c : cases) {
+        state_.LanguageIndex = c.language;
+        views_->OpenChartColours();
+        form3_ = views_->ColoursWindow();
+        ASSERT_NE(form3_, nullptr);
+        EXPECT_EQ(form3_->windowTitle(), QString::fromUtf8(c.title));
+        const QString chart = QString::fromUtf8(c.chart);
+        const QStringList ticks{chart + " - A&C", chart + " - &A", chart + " - &T", chart + " - &H"};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Tick(i)->text(), ticks[i]) << c.language;
+        form3_->close();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(ChartColoursTest, HoveringAColourBoxEmphasisesItsCaption)
 {
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));

@@ -196,6 +196,30 @@ TEST_F(HistoryChartTest, ResetLeavesTheEmptyChartOfTheProbeAndKeepsTheMaximum)
     EXPECT_EQ(Range(ValueAxis()), (std::pair{0.0, 1000.0}));
 }
 
+// The empty chart has no record positions to number: its X axis shows no
+// labels, neither a bare 0..1 on a new chart nor the range of the history
+// drawn before it; the next history numbers its records again.
+TEST_F(HistoryChartTest, TheEmptyChartNumbersNoRecordPositions)
+{
+    window_.show();
+    chart_->ResetHistoryChart();
+    QValueAxis* x = Axis(HistoryChart(), QStringLiteral("XAxis"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_FALSE(x->labelsVisible());
+    EXPECT_TRUE(x->isGridLineVisible());
+
+    Store({450, 20, 30});
+    ShowAll();
+    x = Axis(HistoryChart(), QStringLiteral("XAxis"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_TRUE(x->labelsVisible());
+    EXPECT_EQ(Range(x), (std::pair{1.0, 3.0}));
+
+    chart_->ResetHistoryChart();
+    EXPECT_FALSE(Axis(HistoryChart(), QStringLiteral("XAxis"))->labelsVisible());
+    EXPECT_TRUE(Axis(HistoryChart(), QStringLiteral("ValueAxis"))->labelsVisible());
+}
+
 TEST_F(HistoryChartTest, DoubleClickOpensTheChartColoursWindowOnce)
 {
     QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
