@@ -62,12 +62,6 @@ struct Run {
     double paintMs;  // grid and chart painted once
 };
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 std::string Milliseconds(double ms)
 {
     return Format("%.1f ms", ms);
@@ -77,8 +71,7 @@ std::string Milliseconds(double ms)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenUnlessAsked();
     QApplication app(argc, argv);
     QTemporaryDir temp;
     const DataDirectory data(temp.path());

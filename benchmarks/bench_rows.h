@@ -4,9 +4,13 @@
 // that ./bench gathers from every benchmark into one table. A figure without
 // a target, or without a physical limit to compare with, shows "—" there.
 
+#include <QtGlobal>
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace kestrel::bench {
 
@@ -33,6 +37,20 @@ inline void PrintRow(const std::string& figure, const std::string& value, const 
 inline std::string Failed()
 {
     return "failed";
+}
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Benchmarks of the windows draw offscreen unless QT_QPA_PLATFORM asks for
+// a display; call before the application object is made.
+inline void OffscreenUnlessAsked()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 }  // namespace kestrel::bench

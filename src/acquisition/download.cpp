@@ -1,5 +1,6 @@
 #include "acquisition/download.h"
 
+#include "acquisition/live_cycle_displays.h"
 #include "protocol/models.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
@@ -100,6 +101,8 @@ void Downloader::EndDownload(bool refresh)
         if (refreshViews_)
             refreshViews_();
         fe_.dataViewsChanged();
+        // The values of the download's own D reply, until the next good tick.
+        ShowMeasuredValues(s_, fe_);
     }
     // Every way out leaves the link idle, also the early ones.
     fe_.setLinkBusyIcon(false);
@@ -193,6 +196,14 @@ void Downloader::AbortLoop()
     outcome_.readFailed = true;
 }
 
+// The To field holds the last record number read until the history is
+// queried at the end; the From field keeps the "0" of the new file.
+void Downloader::ShowRecordsRead(int number)
+{
+    s_.HistoryToText = QString::number(number);
+    fe_.showHistoryRange();
+}
+
 void Downloader::ShowItemProgress(int textString, int number, int count)
 {
     const QString counter = QStringLiteral(" (%1/%2)").arg(number).arg(count);
@@ -246,7 +257,7 @@ void Downloader::SingleReadRecords(int count)
         if (StopRequested())
             break;
     }
-    s_.HistoryToText = QString::number(std::min(n, count));
+    ShowRecordsRead(std::min(n, count));
     fe_.closeProgressWindow();
 }
 
@@ -297,7 +308,7 @@ bool Downloader::SdCardRecords(int count)
         if (StopRequested())
             break;
     }
-    s_.HistoryToText = QString::number(std::min(number, count));
+    ShowRecordsRead(std::min(number, count));
     fe_.closeProgressWindow();
     return true;
 }

@@ -56,6 +56,7 @@ private:
     bool LoopStep(int done, int total);
     void AbortLoop();
     void ShowItemProgress(int textString, int number, int count);
+    void ShowRecordsRead(int number);
     void NotCommunicating();
     bool CancelRequested();
     bool StopRequested();

@@ -36,6 +36,22 @@ LiveCycle::LiveCycle(ProbeLink& link, const DataDirectory& dataDirectory, std::f
     timer_.setObjectName(QStringLiteral("Timer1"));
     timer_.setInterval(kConnectedIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &LiveCycle::Tick);
+    timerActiveNotifier_ = timer_.bindableActive().addNotifier([this] { NoteRunning(); });
+}
+
+// Whoever starts the timer again after "STOP" resumes the whole cycle: a
+// timer running under the button's hold would read "STOP" and do nothing.
+void LiveCycle::NoteRunning()
+{
+    if (timer_.isActive() && heldByStop_) {
+        heldByStop_ = false;
+        link_.state().LinkBusy = false;
+    }
+    const bool running = Running();
+    if (running == wasRunning_)
+        return;
+    wasRunning_ = running;
+    emit runningChanged(running);
 }
 
 void LiveCycle::Start()
@@ -55,10 +71,13 @@ void LiveCycle::Tick()
     // and take the refusal for a lost probe.
     if (Busy() || link_.InUse())
         return;
+    ticking_ = true;
     timer_.stop();
     const TickEnd end = link_.state().ProbeFound == 1 ? ConnectedTick() : SearchingTick();
     if (end == TickEnd::RestartTimer && !Busy())
         timer_.start();
+    ticking_ = false;
+    NoteRunning();
 }
 
 LiveCycle::TickEnd LiveCycle::ConnectedTick()
@@ -217,17 +236,26 @@ void LiveCycle::CloseCom()
     link_.comm().CommClose(port);
 }
 
+// A press during a tick stops the cycle too: the tick sees LinkBusy and
+// leaves the timer stopped.
 QString LiveCycle::StopStart()
 {
     ApplicationState& s = link_.state();
-    if (timer_.isActive()) {
+    if (Running()) {
         timer_.stop();
         s.LinkBusy = true;
-        return QStringLiteral("START");
+        heldByStop_ = true;
+        return StopStartCaption(false);
     }
+    heldByStop_ = false;
     timer_.start();
     s.LinkBusy = false;
-    return QStringLiteral("STOP");
+    return StopStartCaption(true);
+}
+
+QString LiveCycle::StopStartCaption(bool running)
+{
+    return running ? QStringLiteral("STOP") : QStringLiteral("START");
 }
 
 LiveCycle::Pause::Pause(LiveCycle& cycle, bool holdLink)

@@ -13,6 +13,7 @@
 // in flight returns at once as well and never touches the link.
 
 #include <QObject>
+#include <QProperty>
 #include <QString>
 #include <QTimer>
 
@@ -44,6 +45,9 @@ public:
     void StopTimer() { timer_.stop(); }
     void StartTimer() { timer_.start(); }
     bool TimerRunning() const { return timer_.isActive(); }
+    // The cycle runs: Timer1 is started, or a tick is under way (it stops
+    // the timer for its own length and starts it again at its end).
+    bool Running() const { return timer_.isActive() || ticking_; }
 
     // "&Open COM" (Command2): the port search at once, its result in ProbeFound.
     void OpenCom();
@@ -53,6 +57,8 @@ public:
     // "STOP"/"START" (Command7): stops the cycle and holds the link, or
     // releases it and starts the cycle. Returns the button's new caption.
     QString StopStart();
+    // The caption of Command7 while the cycle runs or stands.
+    static QString StopStartCaption(bool running);
 
     // Keeps the cycle away from the probe for its lifetime: stops Timer1 and,
     // with holdLink, sets LinkBusy; at its end clears the LinkBusy it set and
@@ -69,6 +75,10 @@ public:
         bool heldLink_;
     };
 
+signals:
+    // Running() changed, whoever started or stopped Timer1.
+    void runningChanged(bool running);
+
 private:
     enum class TickEnd { RestartTimer, LeaveStopped };
 
@@ -83,11 +93,16 @@ private:
     void DeleteLostProbeDatabase();
     void ShowConsoleForLogin(bool connected);
     bool Busy() const;
+    void NoteRunning();
 
     ProbeLink& link_;
     const DataDirectory& dataDirectory_;
     std::function<void()> refreshViews_;
     QTimer timer_;
+    bool ticking_ = false;
+    bool wasRunning_ = false;
+    bool heldByStop_ = false;  // LinkBusy was set by the STOP button
+    QPropertyNotifier timerActiveNotifier_;
 };
 
 }  // namespace kestrel

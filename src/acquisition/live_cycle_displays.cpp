@@ -45,7 +45,7 @@ QString WithoutTimeZone(const QString& format)
 
 }  // namespace
 
-void ShowLiveValues(ApplicationState& s, Frontend& fe)
+void ShowMeasuredValues(const ApplicationState& s, Frontend& fe)
 {
     const float longTerm = s.BaudRate == kFastBaud ? s.RnLongConcentrationAC : s.RnLongConcentration;
     fe.showProbeField(ProbeField::RnNow, WholeNumberText(s.RnConcentration));
@@ -54,6 +54,11 @@ void ShowLiveValues(ApplicationState& s, Frontend& fe)
     fe.showProbeField(ProbeField::Temperature, QString::number(s.Temperature));
     fe.showProbeField(ProbeField::Humidity, QString::number(s.Humidity));
     fe.showProbeField(ProbeField::ProbeTime, FormatProbeTime(s.ProbeTime));
+}
+
+void ShowLiveValues(ApplicationState& s, Frontend& fe)
+{
+    ShowMeasuredValues(s, fe);
     s.RealTimeText = FormatProbeTime(DateTimeToProbeTime(QDateTime::currentDateTime()));
     fe.showProbeField(ProbeField::PcTime, s.RealTimeText);
     fe.showProbeField(ProbeField::RecordCountCaption, LocalText(68, s.LanguageIndex));

@@ -13,6 +13,10 @@ class Frontend;
 // Concentrations, temperature, humidity, probe and PC clocks, counts.
 // Leaves the PC clock text in RealTimeText.
 void ShowLiveValues(ApplicationState& state, Frontend& frontend);
+// What the probe measures, from the last D reply: concentrations (the
+// long-term one by the method of the link speed), the captions,
+// temperature, humidity and the probe clock.
+void ShowMeasuredValues(const ApplicationState& state, Frontend& frontend);
 // BatteryPercent from BatteryVoltage, drawn in the colours of its range.
 void ShowBatteryCharge(ApplicationState& state, Frontend& frontend);
 // " - " and "?" everywhere, the empty gauge, "Probe s / n:" with " ? ".

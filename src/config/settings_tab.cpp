@@ -24,11 +24,18 @@ bool Send(ProbeLink& link, const char* code)
     return link.state().CommandOk == 1;
 }
 
+// A field shows what its input rule lets it hold, also for a value the
+// probe sent from beyond the field's limits.
+QString FieldTextOf(SettingsNumberField field, int value)
+{
+    return SettingsFieldAfterChange(field, QString::number(value));
+}
+
 void ShowUserBlock(const ApplicationState& s, SettingsTabView& view)
 {
-    view.alarmLimitText = QString::number(s.AlarmLimit);
-    view.recordIntervalText = QString::number(s.RecordPeriod);
-    view.spectrumIntervalText = QString::number(s.SpectrumPeriod);
+    view.alarmLimitText = FieldTextOf(SettingsNumberField::AlarmLimit, s.AlarmLimit);
+    view.recordIntervalText = FieldTextOf(SettingsNumberField::RecordInterval, s.RecordPeriod);
+    view.spectrumIntervalText = FieldTextOf(SettingsNumberField::SpectrumInterval, s.SpectrumPeriod);
 }
 
 void ShowPcClock(SettingsTabView& view, const PcClock& clock)

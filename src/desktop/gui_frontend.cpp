@@ -11,6 +11,7 @@
 #include "widgets/user_dialogs.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 
@@ -217,6 +218,12 @@ void GuiFrontend::dataViewsChanged()
         hooks_.dataViewsChanged();
 }
 
+void GuiFrontend::showHistoryRange()
+{
+    Control<QLineEdit>(&main_, Indexed("Text2", 0))->setText(state_.HistoryFromText);
+    Control<QLineEdit>(&main_, Indexed("Text2", 1))->setText(state_.HistoryToText);
+}
+
 void GuiFrontend::dataViewsCleared()
 {
     showLoginState(state_.LoggedIn);
@@ -238,11 +245,13 @@ void GuiFrontend::showUpgradePanel(bool visible)
         lines->clear();
 }
 
-void GuiFrontend::addUpgradeLine(const QString& line)
+// One layout and one scroll for the whole file: scrolling after each line
+// laid the growing list out again every time.
+void GuiFrontend::showUpgradeLines(const QStringList& lines)
 {
-    auto* lines = Control<QListWidget>(&main_, QStringLiteral("List2"));
-    lines->addItem(line);
-    lines->scrollToBottom();
+    auto* list = Control<QListWidget>(&main_, QStringLiteral("List2"));
+    list->addItems(lines);
+    list->scrollToBottom();
 }
 
 void GuiFrontend::setUpgradeProgress(int percent, const GaugeColours& colours)

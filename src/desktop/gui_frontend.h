@@ -81,11 +81,12 @@ public:
     void setProgressGauge(int percent) override;
     bool takeCancelRequest() override;
     void dataViewsChanged() override;
+    void showHistoryRange() override;
     void dataViewsCleared() override;
     void clearDataViews() override;
 
     void showUpgradePanel(bool visible) override;
-    void addUpgradeLine(const QString& line) override;
+    void showUpgradeLines(const QStringList& lines) override;
     void setUpgradeProgress(int percent, const GaugeColours& colours) override;
 
     void processEvents() override;

@@ -5,6 +5,7 @@
 #include "shell/battery_gauge.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kestrel {
 
@@ -83,6 +84,9 @@ public:
     virtual void setConsoleCaption(const QString&) {}
     // The history and spectrum list were reloaded from the database.
     virtual void dataViewsChanged() {}
+    // The history's From and To fields (Text2(0), Text2(1)) show
+    // HistoryFromText and HistoryToText, which the core has just written.
+    virtual void showHistoryRange() {}
     // The working copy was deleted before a download: the service login has
     // ended (show the login button again), the history chart is reset, the
     // grid keeps only its header and the spectrum list is empty.
@@ -103,7 +107,8 @@ public:
     // The upgrade panel of the settings tab: the gauge Picture4(0) with
     // Label6 and the HEX line list List2. Showing it empties the list.
     virtual void showUpgradePanel(bool /*visible*/) {}
-    virtual void addUpgradeLine(const QString& /*line*/) {}
+    // The lines of the HEX file, all at once: a file holds some thousands.
+    virtual void showUpgradeLines(const QStringList& /*lines*/) {}
     // The upgrade gauge, 0..100 %, drawn as a gradient bar in the colours given.
     virtual void setUpgradeProgress(int /*percent*/, const GaugeColours& /*colours*/) {}
 

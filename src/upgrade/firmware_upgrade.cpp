@@ -91,8 +91,7 @@ UpgradeOutcome Upgrader::Run(const std::function<QString()>& chooseFile)
 bool Upgrader::LoadFile(const QString& path, FirmwareFile& file)
 {
     file = ReadFirmwareFile(path, s_.LanguageIndex);
-    for (const QString& line : file.lines)
-        fe_.addUpgradeLine(line);
+    fe_.showUpgradeLines(file.lines);
     if (file.usable())
         return true;
     const QString message = LocalText(100, s_.LanguageIndex) + file.problem;

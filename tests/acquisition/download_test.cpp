@@ -4,7 +4,9 @@
 
 #include "acquisition/download.h"
 #include "shell/data_directory.h"
+#include "shell/string_table.h"
 #include "shell/text_helpers.h"
+#include "views/record_history_model.h"
 #include "store/probe_store.h"
 
 #include <QFile>
@@ -140,6 +142,59 @@ TEST_F(Download, SdCardProbeReadsWholeBlocksAndStopsAtTheCount)
         EXPECT_EQ(rows.records, Range(1, c.records));
         EXPECT_EQ(rows.spectra, Range(1, 7));
         EXPECT_EQ(rows.integrity, QStringLiteral("ok"));
+        QFile::remove(DatabasePath());
+    }
+}
+
+// While the download runs, the history's From and To fields show the "0"
+// of the new file and, once the records are read, the last record number,
+// whatever the user had typed there.
+TEST_F(Download, FromAndToShowTheNewFileAndTheRecordsRead)
+{
+    struct Case {
+        const char* preset;
+        int records;
+        QList<int> answers;  // records dialog, spectra dialog
+        QStringList ranges;
+    };
+    for (const Case& c : {Case{"kavor", 3, {1, 1}, {"0|0", "0|3"}}, Case{"meltika-sd", 33, {1, 1}, {"0|0", "0|33"}},
+                          Case{"torven-gps", 5, {2, 1}, {"0|0"}}}) {
+        ASSERT_NO_FATAL_FAILURE(Start(c.preset, c.records, 2));
+        ApplicationState& s = link->state;
+        RecordingFrontend& fe = link->frontend;
+        fe.historyRange = [&s] { return s.HistoryFromText + u'|' + s.HistoryToText; };
+        s.HistoryFromText = QStringLiteral("5");
+        s.HistoryToText = QStringLiteral("9");
+        for (int answer : c.answers)
+            fe.dialogAnswers << answer;
+        Run();
+        EXPECT_EQ(fe.historyRanges, c.ranges) << c.preset;
+        QFile::remove(DatabasePath());
+    }
+}
+
+// The end shows the values of the download's own D reply in the live labels,
+// each as the live cycle shows it at that link speed.
+TEST_F(Download, TheEndShowsTheValuesOfItsLiveDataReply)
+{
+    for (const char* preset : {"kavor", "zimov"}) {
+        ASSERT_NO_FATAL_FAILURE(Start(preset, 2, 0));
+        const ApplicationState& s = link->state;
+        RecordingFrontend& fe = link->frontend;
+        fe.dialogAnswers << 1;
+        Run();
+        const bool fast = s.BaudRate == 115200;
+        if (fast) {
+            ASSERT_NE(WholeNumberText(s.RnLongConcentrationAC), WholeNumberText(s.RnLongConcentration));
+        }
+        EXPECT_EQ(fe.fields.value(ProbeField::RnNow), WholeNumberText(s.RnConcentration)) << preset;
+        EXPECT_EQ(fe.fields.value(ProbeField::RnLong),
+                  WholeNumberText(fast ? s.RnLongConcentrationAC : s.RnLongConcentration)) << preset;
+        EXPECT_EQ(fe.fields.value(ProbeField::TemperatureCaption), LocalText(5, s.LanguageIndex) + u':');
+        EXPECT_EQ(fe.fields.value(ProbeField::HumidityCaption), LocalText(6, s.LanguageIndex) + u':');
+        EXPECT_EQ(fe.fields.value(ProbeField::Temperature), QString::number(s.Temperature)) << preset;
+        EXPECT_EQ(fe.fields.value(ProbeField::Humidity), QString::number(s.Humidity)) << preset;
+        EXPECT_EQ(fe.fields.value(ProbeField::ProbeTime), FormatProbeTime(s.ProbeTime)) << preset;
         QFile::remove(DatabasePath());
     }
 }

@@ -6,6 +6,8 @@
 #include "shell/string_table.h"
 #include "shell/text_helpers.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace kestrel;
@@ -119,6 +121,27 @@ TEST_F(SettingsTab, WriteLimitsTheFieldsThenSetsTheProbeClockFromThePc)
     const double written = DateTimeToProbeTime(kPcNow);
     EXPECT_GE(probe->state.ProbeTime, written);
     EXPECT_LT(probe->state.ProbeTime, written + 60);
+}
+
+// The probe may hold values the fields cannot: entering the tab and Load
+// show them limited as a typed value would be, while the probe keeps its own.
+TEST_F(SettingsTab, ValuesBeyondTheFieldsLimitsAreShownAtTheLimit)
+{
+    Connect(QStringLiteral("kavor"));
+    probe->state.AlarmLimit = 65535;
+    probe->state.RecordPeriod = 0;
+    probe->state.SpectrumPeriod = 800;
+    ASSERT_TRUE(probe->Send(QStringLiteral("u")));
+    const std::function<bool()> reads[] = {[this] { return Enter(); },
+                                           [this] { return ReadSettings(probe->link, view, pc); }};
+    for (const auto& read : reads) {
+        view = {};
+        ASSERT_TRUE(read());
+        EXPECT_EQ(probe->state.SpectrumPeriod, 800);
+        EXPECT_EQ(view.alarmLimitText, QStringLiteral("65534"));
+        EXPECT_EQ(view.recordIntervalText, QStringLiteral("1"));
+        EXPECT_EQ(view.spectrumIntervalText, QStringLiteral("720"));
+    }
 }
 
 TEST_F(SettingsTab, WriteAnsweredNoSendsNothing)

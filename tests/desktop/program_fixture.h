@@ -36,6 +36,8 @@ public:
     bool AskYesNo(QWidget*, const QString& text, const QString& title) override
     {
         questions << title + QStringLiteral(": ") + text;
+        if (onQuestion)
+            onQuestion(text);
         return !yesNoAnswers.isEmpty() && yesNoAnswers.takeFirst();
     }
     // The dialog is shown, handed to the test's hook, and its result returned.
@@ -66,6 +68,8 @@ public:
     QList<Message> messages;
     QStringList questions;
     QList<bool> yesNoAnswers;
+    // Runs while a yes/no question is on the screen.
+    std::function<void(const QString&)> onQuestion;
     QStringList modalWindows;
     std::function<int(QDialog&)> onModal;
     QStringList saveTitles;

@@ -45,6 +45,7 @@ public:
     }
 
     void showProbeField(ProbeField field, const QString& text) override { fields[field] = text; }
+    void showHistoryRange() override { historyRanges << historyRange(); }
     void setIndicatorVisible(Indicator indicator, bool visible) override { indicators[indicator] = visible; }
 
     // Download windows: the Records dialog answers from a queue (2, skip,
@@ -80,6 +81,9 @@ public:
     QStringList questions;
     QQueue<bool> answers;
     QMap<ProbeField, QString> fields;
+    // "From|To" as each showHistoryRange found them; historyRange reads them.
+    QStringList historyRanges;
+    std::function<QString()> historyRange = [] { return QString(); };
     QMap<Indicator, bool> indicators;
 };
 

@@ -35,7 +35,7 @@ public:
     }
     void setMainWindowEnabled(bool enabled) override { mainWindowEnabled << enabled; }
     void showUpgradePanel(bool visible) override { panel << visible; }
-    void addUpgradeLine(const QString& line) override { listLines << line; }
+    void showUpgradeLines(const QStringList& lines) override { listLines << lines; }
     QString askOpenFileName(const QString& title, const QString& description, const QString& pattern) override
     {
         dialogs << title + u'|' + description + u'|' + pattern;

@@ -97,9 +97,12 @@ void ConsoleWindow::BuildLinkButtons()
     auto* close = Button(QStringLiteral("Command1"), QStringLiteral("&Close COM"), QStringLiteral("close USB communication"),
                          120 + kColumnStep, y);
     connect(close, &QPushButton::clicked, this, [this] { WhenLinkFree([this] { cycle_.CloseCom(); }); });
-    auto* stopStart = Button(QStringLiteral("Command7"), QStringLiteral("STOP"), QStringLiteral("STOP/START communication"),
-                             120 + 2 * kColumnStep, y);
-    connect(stopStart, &QPushButton::clicked, this, [this, stopStart] { stopStart->setText(cycle_.StopStart()); });
+    // The caption follows the timer, whichever part of the program starts or stops it.
+    auto* stopStart = Button(QStringLiteral("Command7"), LiveCycle::StopStartCaption(cycle_.Running()),
+                             QStringLiteral("STOP/START communication"), 120 + 2 * kColumnStep, y);
+    connect(stopStart, &QPushButton::clicked, this, [this] { cycle_.StopStart(); });
+    connect(&cycle_, &LiveCycle::runningChanged, stopStart,
+            [stopStart](bool running) { stopStart->setText(LiveCycle::StopStartCaption(running)); });
     auto* clear = Button(QStringLiteral("Command5"), QStringLiteral("C&lear text"), QStringLiteral("clear text in text box"),
                          120 + 3 * kColumnStep, y);
     connect(clear, &QPushButton::clicked, this, [this] { console_.ClearText(); });

@@ -1,6 +1,7 @@
 #include "config/ui/settings_page.h"
 
 #include "config/settings_fields.h"
+#include "config/ui/parameter_window_parts.h"
 #include "protocol/probe_link.h"
 #include "widgets/named_widgets.h"
 #include "upgrade/firmware_upgrade.h"
@@ -26,8 +27,10 @@ SettingsPage::SettingsPage(ProbeLink& link, QWidget* page, std::function<void(bo
     : QObject(parent), link_(link), page_(page), setCycleRunning_(std::move(setCycleRunning))
 {
     for (int i = 0; i < 3; ++i) {
-        if (auto* field = Control<QLineEdit>(page_, Indexed("Text1", i)))
+        if (auto* field = Control<QLineEdit>(page_, Indexed("Text1", i))) {
+            ApplyNumberKeyRules(field);
             connect(field, &QLineEdit::textEdited, this, [this, i] { LimitField(i); });
+        }
     }
     if (auto* read = Control<QAbstractButton>(page_, Indexed("jcbutton3", 0)))
         connect(read, &QAbstractButton::clicked, this, [this] { link_.RunUserAction([this] { Read(); }); });

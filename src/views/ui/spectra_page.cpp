@@ -166,10 +166,20 @@ void SpectraPage::ShowPreviousSpectrum()
     StepTo(-1);
 }
 
+// The current line is the one the user chose, or the last step reached: it
+// shows selected. The view also keeps a current index of its own (the first
+// line once the list gets the focus by keyboard or with its window), which
+// nobody chose and which is not shown as a cursor.
+QModelIndex SpectraPage::CurrentLine() const
+{
+    const QModelIndex current = list_->currentIndex();
+    return list_->selectionModel()->isSelected(current) ? current : QModelIndex();
+}
+
 void SpectraPage::StepTo(int step)
 {
     model_.SetAllChecked(false);
-    const QModelIndex current = list_->currentIndex();
+    const QModelIndex current = CurrentLine();
     if (!current.isValid()) {
         NoCurrentLine();
         return;

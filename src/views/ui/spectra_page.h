@@ -6,6 +6,7 @@
 
 #include "views/spectrum_list.h"
 
+#include <QModelIndex>
 #include <QWidget>
 
 class QLabel;
@@ -56,6 +57,7 @@ private:
     void BuildMenu();
     void BuildButtons();
     void StepTo(int step);
+    QModelIndex CurrentLine() const;
     void NoCurrentLine();
 
     ProbeLink& link_;

@@ -36,7 +36,7 @@ TEST(ConsoleWindow, CarriesOneButtonPerProbeCommand)
         const char* name;
         const char* caption;
     };
-    for (const Named& n : {Named{"Command2", "&Open COM"}, Named{"Command1", "&Close COM"}, Named{"Command7", "STOP"},
+    for (const Named& n : {Named{"Command2", "&Open COM"}, Named{"Command1", "&Close COM"},
                            Named{"Command5", "C&lear text"}, Named{"Command8", "BootLoader"}, Named{"Command9", "Reset"},
                            Named{"Command3", "&Mini"}, Named{"Command4", "&Exit"}, Named{"Command10", "Upgrade"}}) {
         QPushButton* button = ConsoleButton(program, QLatin1String(n.name));
@@ -76,6 +76,36 @@ TEST(ConsoleWindow, StopAndStartHoldTheLiveCycle)
     EXPECT_EQ(stopStart->text(), QStringLiteral("STOP"));
     EXPECT_TRUE(program.Cycle().TimerRunning());
     EXPECT_FALSE(program.State().LinkBusy);
+}
+
+// The run button reads "STOP" while Timer1 runs and "START" while it stands,
+// also when another part of the program restarted the timer after "STOP":
+// then the next press stops the cycle, as the caption says.
+TEST(ConsoleWindow, RunButtonFollowsTheTimerWhoeverRestartsIt)
+{
+    for (const char* settingsButton : {"jcbutton3(1)", "jcbutton3(0)"}) {  // write, load
+        ProgramFixture f;
+        DesktopProgram& program = f.Make();
+        QPushButton* stopStart = ConsoleButton(program, QStringLiteral("Command7"));
+        EXPECT_EQ(stopStart->text(), QStringLiteral("START")) << "before the console's load starts the timer";
+        program.Start();
+        ASSERT_TRUE(program.Cycle().TimerRunning());
+        EXPECT_EQ(stopStart->text(), QStringLiteral("STOP"));
+        stopStart->click();
+        ASSERT_FALSE(program.Cycle().TimerRunning());
+        EXPECT_EQ(stopStart->text(), QStringLiteral("START"));
+
+        f.dialogs.yesNoAnswers = {true};
+        f.Find<QAbstractButton>(QLatin1String(settingsButton))->click();
+
+        ASSERT_TRUE(program.Cycle().TimerRunning()) << settingsButton;
+        EXPECT_EQ(stopStart->text(), QStringLiteral("STOP")) << settingsButton;
+        EXPECT_FALSE(program.State().LinkBusy) << settingsButton << ": the cycle runs, not only its timer";
+        stopStart->click();
+        EXPECT_FALSE(program.Cycle().TimerRunning()) << settingsButton;
+        EXPECT_EQ(stopStart->text(), QStringLiteral("START")) << settingsButton;
+        EXPECT_TRUE(program.State().LinkBusy) << settingsButton;
+    }
 }
 
 TEST(ConsoleWindow, ExitAsksModallyAndResumesTheCycleOnCancel)

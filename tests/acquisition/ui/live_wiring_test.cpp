@@ -15,6 +15,7 @@
 #include <QXYSeries>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,30 @@ TEST(LiveWiring, ADownloadFillsTheDataChartAndSpectraPages)
                           static_cast<QWidget*>(list->parentWidget())}) {
         EXPECT_EQ(view->geometry(), view->parentWidget()->rect()) << view->objectName().toStdString();
     }
+}
+
+// The history's From and To fields on the screen while a download runs: what
+// the user typed until the new file exists, then its "0" and, after the
+// records, the last record read; the history query at the end sets 1 and
+// the count.
+TEST(LiveWiring, TheRangeFieldsFollowTheDownload)
+{
+    SimulatedProgram p({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--records"),
+                        QStringLiteral("4"), QStringLiteral("--spectra"), QStringLiteral("2")});
+    ASSERT_TRUE(p.StartAndConnect());
+    DesktopProgram& program = *p.f.program;
+    program.ApplyLanguage(1);
+    auto* from = p.f.Find<QLineEdit>(QStringLiteral("Text2(0)"));
+    auto* to = p.f.Find<QLineEdit>(QStringLiteral("Text2(1)"));
+    from->setText(QStringLiteral("5"));
+    to->setText(QStringLiteral("9"));
+    RecordsReader reader([&] { return from->text() + u'|' + to->text(); });
+
+    p.Button(1)->click();
+
+    EXPECT_EQ(reader.seen, (QStringList{QStringLiteral("Records : 4 5|9"), QStringLiteral("Spectra : 2 0|4")}));
+    EXPECT_EQ(from->text(), QStringLiteral("1"));
+    EXPECT_EQ(to->text(), QStringLiteral("4"));
 }
 
 TEST(LiveWiring, DeletingAsksTwiceAndSendsNothingOnNo)

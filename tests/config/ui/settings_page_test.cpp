@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -83,6 +84,35 @@ TEST(SettingsPageFields, TypingBeyondALimitShowsTheLimit)
             QApplication::sendEvent(field, &press);
         }
         EXPECT_EQ(field->text(), QLatin1String(c.shown)) << c.field << " " << c.typed;
+    }
+}
+
+// A click into a number field selects its whole text, as Tab does, so the
+// next digits replace the number.
+TEST(SettingsPageFields, AClickSelectsTheWholeNumber)
+{
+    ProgramFixture f;
+    DesktopProgram& program = f.Started();
+    MainWindow& window = program.Form5();
+    window.Tabs()->setCurrentIndex(3);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); }));
+    for (const char* name : {"Text1(0)", "Text1(1)", "Text1(2)"}) {
+        f.Find<QWidget>(QStringLiteral("jcbutton3(0)"))->setFocus();  // elsewhere first
+        auto* field = f.Find<QLineEdit>(QLatin1String(name));
+        field->setText(QStringLiteral("42"));
+        // A click as the application delivers it: the focus first, for the
+        // mouse, then the press that places the cursor, then the release.
+        field->setFocus(Qt::MouseFocusReason);
+        const QPointF inside(field->width() / 2.0, field->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, inside, field->mapToGlobal(inside), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, inside, field->mapToGlobal(inside), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &release);
+        EXPECT_TRUE(WaitUntil([&] { return field->selectedText() == QStringLiteral("42"); }, 2000)) << name;
     }
 }
 

@@ -4,7 +4,9 @@
 #include "views/spectrum_list.h"
 #include "views/ui/spectrum_chart_view.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QFocusEvent>
 #include <QListView>
 #include <QMenu>
 #include <QScatterSeries>
@@ -168,6 +170,32 @@ TEST_F(SpectraPageTest, SteppingWithoutACurrentLineSpeaksOnlyCzechAndEnglish)
             EXPECT_EQ(frontend_.messages[0].icon, MessageIcon::Warning);
         }
     }
+}
+
+// The list given the focus by keyboard (or with its window) makes its first
+// line current without showing it: nobody chose a line, so stepping says so
+// and draws nothing.
+TEST_F(SpectraPageTest, SteppingAfterTheListGotTheFocusNeedsAChosenLine)
+{
+    Load(3);
+    state_.LanguageIndex = 1;
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(List(), &focus);
+    ASSERT_TRUE(List()->currentIndex().isValid());
+    for (int button : {2, 3}) {
+        frontend_.messages.clear();
+        Press(button);
+        ASSERT_EQ(frontend_.messages.size(), 1) << button;
+        EXPECT_EQ(frontend_.messages[0].text, QStringLiteral("NO data to view !"));
+        EXPECT_EQ(SeriesNames(SpectrumChart()), (QStringList{"Spec"})) << button;
+        EXPECT_TRUE(spectraModel_.CheckedRows().isEmpty()) << button;
+    }
+    // A line chosen by the user is the current line.
+    List()->setCurrentIndex(spectraModel_.index(0));
+    frontend_.messages.clear();
+    Press(2);
+    EXPECT_TRUE(frontend_.messages.isEmpty());
+    EXPECT_EQ(SeriesNames(SpectrumChart()), QStringList{spectraModel_.ItemText(1)});
 }
 
 TEST_F(SpectraPageTest, ZoomStartsFromTheMaximumOfTheLastDrawing)
