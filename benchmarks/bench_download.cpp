@@ -161,9 +161,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     LoadSqlDriver();
+    // Enough items that the one-off work of a download (creating the database
+    // file and its first commit, 10 to 60 ms) weighs like it does in a real
+    // download of a probe's memory, not like a per cent of every exchange.
     const Scenario scenarios[] = {
-        {"single reads at 19200", "kavor", DownloadPhase::Records, 200, 0, "≥ 90 %"},
-        {"SD blocks of 16 at 115200", "meltika-sd", DownloadPhase::Records, 1600, 0, "≥ 90 %"},
+        {"single reads at 19200", "kavor", DownloadPhase::Records, 1000, 0, "≥ 98 %"},
+        {"SD blocks of 16 at 115200", "meltika-sd", DownloadPhase::Records, 4800, 0, "≥ 98 %"},
         {"single reads at 19200", "kavor", DownloadPhase::Spectra, 30, 80, kNone.c_str()},
         {"SD blocks of 5 at 115200", "meltika-sd", DownloadPhase::Spectra, 100, 75, kNone.c_str()},
     };

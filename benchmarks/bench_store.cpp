@@ -105,7 +105,11 @@ int main(int argc, char** argv)
 
     const double items = kRecords + kSpectra;
     PrintRow("store 65535 records + 20000 spectra into a fresh database", Format("%.0f ms", storeMs), "< 3000 ms");
-    PrintRow("the same with one commit per item (single-read probes)", Format("%.0f ms", singleMs), "< 3000 ms");
+    // A single-read probe answers one item an exchange, and its shortest
+    // exchange (one record at 115200) keeps the line busy 3.6 ms: a commit
+    // under 0.05 ms costs that exchange no more than about one per cent.
+    PrintRow("the same with one commit per item (single-read probes)", Format("%.0f ms", singleMs));
+    PrintRow("one commit per item: time per item", Format("%.1f us", singleMs * 1000.0 / items), "< 50 us");
     PrintRow("store: time per item", Format("%.1f us (%.0f items/s)", storeMs * 1000.0 / items,
                                                     items / (storeMs / 1000.0)));
     PrintRow("load 20000 history rows into the model", Format("%.1f ms", historyMs), "< 300 ms");
