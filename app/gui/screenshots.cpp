@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -57,6 +58,36 @@ void LetWindowsSettle()
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// A window manager frames a window some time after it is mapped; a window
+// without decorations never gets a frame, and without a window manager no
+// window does (learnt from the first window that stays bare).
+void WaitForFrame(QWidget* window)
+{
+    constexpr int kFrameDeadlineMs = 5000;
+    static bool noWindowManager = QGuiApplication::platformName() != QLatin1String("xcb");
+    if (noWindowManager || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    QDeadlineTimer deadline(kFrameDeadlineMs);
+    while (window->frameGeometry() == window->geometry()) {
+        if (deadline.hasExpired()) {
+            noWindowManager = true;
+            return;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// Under a window manager the picture shows the window as the user sees it,
+// with its frame and caption: the screen's pixels where the frame lies.
+// Without one (the offscreen platform) the window paints itself.
+QPixmap Picture(QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    if (frame == window->geometry() || !window->screen())
+        return window->grab();
+    return window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
 }  // namespace
 
 Screenshots::Screenshots(DesktopProgram& program, const QString& directory)
@@ -85,9 +116,12 @@ void Screenshots::TakeAll()
 
 bool Screenshots::Save(QWidget* window, const QString& name)
 {
+    window->raise();
+    window->activateWindow();
+    WaitForFrame(window);
     LetWindowsSettle();
     const QString path = QDir(directory_).filePath(name + QStringLiteral(".png"));
-    const bool saved = window->grab().save(path, "PNG");
+    const bool saved = Picture(window).save(path, "PNG");
     std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", path.toLocal8Bit().constData());
     return saved;
 }
