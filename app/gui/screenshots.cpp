@@ -59,22 +59,21 @@ void LetWindowsSettle()
 }
 
 // A window manager frames a window some time after it is mapped; a window
-// without decorations never gets a frame, and without a window manager no
-// window does (learnt from the first window that stays bare).
+// without decorations never gets a frame. Whether there is a window manager
+// at all is learnt from the first window: if it stays bare, none is waited for.
 void WaitForFrame(QWidget* window)
 {
-    constexpr int kFrameDeadlineMs = 5000;
-    static bool noWindowManager = QGuiApplication::platformName() != QLatin1String("xcb");
-    if (noWindowManager || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+    constexpr int kFrameDeadlineMs = 10000;
+    static bool firstWindow = true;
+    static bool windowManager = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!windowManager || window->windowFlags().testFlag(Qt::FramelessWindowHint))
         return;
     QDeadlineTimer deadline(kFrameDeadlineMs);
-    while (window->frameGeometry() == window->geometry()) {
-        if (deadline.hasExpired()) {
-            noWindowManager = true;
-            return;
-        }
+    while (window->frameGeometry() == window->geometry() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    if (firstWindow && window->frameGeometry() == window->geometry())
+        windowManager = false;
+    firstWindow = false;
 }
 
 // Under a window manager the picture shows the window as the user sees it,

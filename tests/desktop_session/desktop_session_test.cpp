@@ -3,6 +3,7 @@
 // the simulated probe on a pseudo-terminal.
 #include "desktop_session/desktop_run.h"
 #include "desktop_session/x_session.h"
+#include "support/qt_printers.h"
 #include "support/sim_process.h"
 
 #include <QFile>
