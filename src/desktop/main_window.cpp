@@ -225,10 +225,11 @@ void MainWindow::ApplyPlacement(const WindowPlacement& placement)
                           Rounded(scale.TwipsX(area.width())), Rounded(scale.TwipsY(area.height())));
     const WindowPlacement fitted =
         FitPlacementToArea(placement, areaTwips, QSize(int(kMinimumWidth), int(kMinimumHeight)));
-    // The file holds the outer frame, the window is sized by its inside. A
-    // window manager that puts a frame around the window does so only when
-    // the window is mapped: until then the inside is the whole, and it is
-    // made smaller by the frame as soon as the frame is known.
+    // The file holds the outer frame, the window is sized by its inside.
+    // Some platforms know the frame once the window exists; an X11 window
+    // manager puts its frame around the window only when it is mapped: until
+    // then the inside is the whole, made smaller as soon as the frame is known.
+    create();
     pendingFrame_ = scale.Rect(fitted.Left, fitted.Top, fitted.Width, fitted.Height);
     move(pendingFrame_.topLeft());
     resize(pendingFrame_.size() - FrameExtra());
