@@ -225,11 +225,11 @@ void MainWindow::ApplyPlacement(const WindowPlacement& placement)
                           Rounded(scale.TwipsX(area.width())), Rounded(scale.TwipsY(area.height())));
     const WindowPlacement fitted =
         FitPlacementToArea(placement, areaTwips, QSize(int(kMinimumWidth), int(kMinimumHeight)));
-    // The file holds the outer frame, the window is sized by its inside.
-    // Some platforms know the frame once the window exists; an X11 window
-    // manager puts its frame around the window only when it is mapped: until
-    // then the inside is the whole, made smaller as soon as the frame is known.
-    create();
+    // The file holds the outer frame, the window is sized by its inside. The
+    // frame is known when the window is shown at the earliest, and an X11
+    // window manager puts its frame around the window only once it is mapped:
+    // until then the inside is the whole, made smaller as soon as the frame
+    // is known.
     pendingFrame_ = scale.Rect(fitted.Left, fitted.Top, fitted.Width, fitted.Height);
     move(pendingFrame_.topLeft());
     resize(pendingFrame_.size() - FrameExtra());
@@ -242,7 +242,7 @@ QSize MainWindow::FrameExtra() const
 
 void MainWindow::FitInsideToPendingFrame()
 {
-    if (pendingFrame_.isNull() || !isVisible() || windowState() != Qt::WindowNoState)
+    if (pendingFrame_.isNull() || windowState() != Qt::WindowNoState)
         return;
     const QSize extra = FrameExtra();
     if (extra.width() <= 0 && extra.height() <= 0)

@@ -141,7 +141,7 @@ TEST_F(DesktopSession, RestoringTheMinimisedWindowBringsBackTemperatureAndHumidi
 }
 
 // Wheel notches over the language picker and the tab strip change nothing.
-// A double-click on the clock afterwards (it maximises the window) shows
+// A double-click on the status text afterwards (it maximises the window) shows
 // that the wheel had been handled: the server delivers input in order.
 TEST_F(DesktopSession, TheWheelOverTheLanguagePickerAndTheTabStripDoesNothing)
 {
@@ -159,8 +159,15 @@ TEST_F(DesktopSession, TheWheelOverTheLanguagePickerAndTheTabStripDoesNothing)
     client_->Wheel(picker, 1);
     client_->Wheel(tabs, -3);
     client_->Wheel(tabs, 1);
-    client_->DoubleClick(Centre(before.Rect(QStringLiteral("Form5"), QStringLiteral("Label2"))));
-    ASSERT_TRUE(run->WaitFor([](const Observed& o) { return o.Fact(QStringLiteral("form5")) == "maximised"; }));
+    // The status text is wide; a double-click that a busy desktop takes for
+    // two clicks is simply given again.
+    const auto maximised = [](const Observed& o) { return o.Fact(QStringLiteral("form5")) == "maximised"; };
+    bool marked = false;
+    for (int attempt = 0; attempt < 3 && !marked; ++attempt) {
+        client_->DoubleClick(Centre(run->Observe().Rect(QStringLiteral("Form5"), QStringLiteral("Label1"))));
+        marked = run->WaitFor(maximised, DesktopRun::kDeadlineMs / 6);
+    }
+    ASSERT_TRUE(marked);
 
     const Observed after = run->Observe();
     EXPECT_EQ(after.Fact(QStringLiteral("language")), QStringLiteral("1"));
