@@ -1,6 +1,7 @@
 // kestrelgauge: the desktop program.
 #include "command_line.h"
 #include "link/simulator_process.h"
+#include "observation.h"
 #include "screenshots.h"
 #include "shell/frontend.h"
 #include "desktop/desktop_program.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
         QObject::connect(screenshots, &gui::Screenshots::finished, &app,
                          [](bool ok) { QApplication::exit(ok ? 0 : 1); });
     }
+    gui::Observation::StartIfAsked(program);
     program.Start();
     return app.exec();
 }

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -57,6 +58,35 @@ void LetWindowsSettle()
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// A window manager frames a window some time after it is mapped; a window
+// without decorations never gets a frame. Whether there is a window manager
+// at all is learnt from the first window: if it stays bare, none is waited for.
+void WaitForFrame(QWidget* window)
+{
+    constexpr int kFrameDeadlineMs = 10000;
+    static bool firstWindow = true;
+    static bool windowManager = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!windowManager || window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return;
+    QDeadlineTimer deadline(kFrameDeadlineMs);
+    while (window->frameGeometry() == window->geometry() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (firstWindow && window->frameGeometry() == window->geometry())
+        windowManager = false;
+    firstWindow = false;
+}
+
+// Under a window manager the picture shows the window as the user sees it,
+// with its frame and caption: the screen's pixels where the frame lies.
+// Without one (the offscreen platform) the window paints itself.
+QPixmap Picture(QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    if (frame == window->geometry() || !window->screen())
+        return window->grab();
+    return window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
 }  // namespace
 
 Screenshots::Screenshots(DesktopProgram& program, const QString& directory)
@@ -85,9 +115,12 @@ void Screenshots::TakeAll()
 
 bool Screenshots::Save(QWidget* window, const QString& name)
 {
+    window->raise();
+    window->activateWindow();
+    WaitForFrame(window);
     LetWindowsSettle();
     const QString path = QDir(directory_).filePath(name + QStringLiteral(".png"));
-    const bool saved = window->grab().save(path, "PNG");
+    const bool saved = Picture(window).save(path, "PNG");
     std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", path.toLocal8Bit().constData());
     return saved;
 }

@@ -103,6 +103,10 @@ void DesktopProgram::ConnectWindows()
     connect(form5_.get(), &MainWindow::exitRequested, this, [this] { ShowExitWindow(false); });
     connect(form5_.get(), &MainWindow::languageChosen, this, &DesktopProgram::ApplyLanguage);
     connect(form5_.get(), &MainWindow::panelButtonClicked, panel_.get(), &PanelButtons::Press);
+    historyRefresh_.setSingleShot(true);
+    historyRefresh_.setInterval(0);
+    connect(form5_.get(), &MainWindow::resized, &historyRefresh_, qOverload<>(&QTimer::start));
+    connect(&historyRefresh_, &QTimer::timeout, this, &DesktopProgram::RefreshHistoryAfterResize);
     connect(form1_.get(), &ConsoleWindow::exitRequested, this, [this] { ShowExitWindow(true); });
     // Runs after the live cycle's own handler of the same timeout.
     connect(&cycle_.Timer1(), &QTimer::timeout, this, &DesktopProgram::AfterTick);
@@ -130,7 +134,28 @@ void DesktopProgram::ConnectServiceButtons()
             link_.RunUserAction([this] { settingsPage_->Enter(); });
     });
     connect(Control<QAbstractButton>(form1_.get(), QStringLiteral("Command10")), &QAbstractButton::clicked,
-            settingsPage_, [this] { link_.RunUserAction([this] { Upgrade(); }); });
+            settingsPage_, [this] { link_.RunUserAction([this] { UpgradeFromConsole(); }); });
+}
+
+// Every size change and every return from the task bar reloads the record
+// history: a load made while the window was minimised left temperature and
+// humidity out of the chart, and this brings them back.
+void DesktopProgram::RefreshHistoryAfterResize()
+{
+    if (exiting_ || form5_->isMinimized())
+        return;
+    views_->ShowRecordHistory();
+}
+
+// The console's Upgrade: the main window, whose settings page shows the
+// upgrade's progress, comes back in its normal state first.
+void DesktopProgram::UpgradeFromConsole()
+{
+    form5_->showNormal();
+    form5_->raise();
+    form5_->activateWindow();
+    QApplication::processEvents();
+    Upgrade();
 }
 
 void DesktopProgram::Upgrade()

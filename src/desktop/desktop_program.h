@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -106,6 +107,8 @@ private:
     void EndRunningAction();
     void ExitAfterUpgrade();
     void BuildDataViews();
+    void RefreshHistoryAfterResize();
+    void UpgradeFromConsole();
 
     ProgramOptions options_;
     UserDialogs& dialogs_;
@@ -128,6 +131,7 @@ private:
     DataViews* views_ = nullptr;            // a child of this program
     SettingsPage* settingsPage_ = nullptr;  // a child of this program
     QPointer<ExitWindow> form2_;
+    QTimer historyRefresh_;  // one reload for a burst of size changes
     bool exiting_ = false;
     bool upgrading_ = false;
     bool exitAfterUpgrade_ = false;

@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -113,14 +115,24 @@ void MainWindow::resizeEvent(QResizeEvent* event)
         resize(size().expandedTo(smallest));
         return;
     }
+    FitInsideToPendingFrame();
     ApplyLayout();
+    emit resized();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    FitInsideToPendingFrame();
 }
 
 void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
         ApplyLayout();
+        emit resized();
+    }
 }
 
 bool MainWindow::IsCtrlX(QEvent* event) const
@@ -144,6 +156,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
+    case QEvent::Wheel:
+        return IsIdleWheel(widget, event);
     case QEvent::Resize:
         if (tabs_ && tabs_->indexOf(widget) >= 0)
             LayoutPage(widget);
@@ -155,6 +169,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         break;
     default:
         break;
+    }
+    return false;
+}
+
+// The wheel belongs to the history grid and the charts only. Over the
+// language picker or the tab strip it would switch the language (and store
+// it) or open the settings tab, which talks to the probe: there it does
+// nothing, and the event is not passed on to the controls beneath.
+bool MainWindow::IsIdleWheel(const QWidget* widget, QEvent* event) const
+{
+    if (widget->window() != this)
+        return false;
+    for (const QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+        if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QTabBar*>(w)) {
+            event->accept();
+            return true;
+        }
     }
     return false;
 }
@@ -189,12 +220,37 @@ void MainWindow::ApplyPlacement(const WindowPlacement& placement)
         return;
     }
     const TwipScale scale = TwipScale::Of(this);
-    // The file holds the outer frame; the window is sized by its inside,
-    // and the frame is known once the window exists on the platform.
-    create();
-    const QSize frameExtra = frameGeometry().size() - size();
-    move(scale.X(placement.Left), scale.Y(placement.Top));
-    resize(QSize(scale.X(placement.Width), scale.Y(placement.Height)) - frameExtra);
+    const QRect area = screen() ? screen()->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
+    const QRect areaTwips(Rounded(scale.TwipsX(area.x())), Rounded(scale.TwipsY(area.y())),
+                          Rounded(scale.TwipsX(area.width())), Rounded(scale.TwipsY(area.height())));
+    const WindowPlacement fitted =
+        FitPlacementToArea(placement, areaTwips, QSize(int(kMinimumWidth), int(kMinimumHeight)));
+    // The file holds the outer frame, the window is sized by its inside. The
+    // frame is known when the window is shown at the earliest, and an X11
+    // window manager puts its frame around the window only once it is mapped:
+    // until then the inside is the whole, made smaller as soon as the frame
+    // is known.
+    pendingFrame_ = scale.Rect(fitted.Left, fitted.Top, fitted.Width, fitted.Height);
+    move(pendingFrame_.topLeft());
+    resize(pendingFrame_.size() - FrameExtra());
+}
+
+QSize MainWindow::FrameExtra() const
+{
+    return frameGeometry().size() - size();
+}
+
+void MainWindow::FitInsideToPendingFrame()
+{
+    if (pendingFrame_.isNull() || windowState() != Qt::WindowNoState)
+        return;
+    const QSize extra = FrameExtra();
+    if (extra.width() <= 0 && extra.height() <= 0)
+        return;
+    const QRect wanted = pendingFrame_;
+    pendingFrame_ = QRect();
+    resize(wanted.size() - extra);
+    move(wanted.topLeft());
 }
 
 void MainWindow::ToggleMaximised()

@@ -64,11 +64,15 @@ signals:
     // jcbutton4(i) of the settings page.
     void serviceButtonClicked(int index);
     void tabSelected(int index);
+    // The window took a new size or came back from the task bar: the layout
+    // was recomputed and the record history wants a refresh.
+    void resized();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -97,6 +101,9 @@ private:
     void SelectTab(int index);
 
     bool IsCtrlX(QEvent* event) const;
+    bool IsIdleWheel(const QWidget* widget, QEvent* event) const;
+    QSize FrameExtra() const;
+    void FitInsideToPendingFrame();
     void ShowBatteryVoltageTip();
     QLabel* LabelFor(ProbeField field) const;
 
@@ -106,6 +113,9 @@ private:
     QWidget* statusBar_ = nullptr;
     PictureBox* battery_ = nullptr;
     QLabel* batteryText_ = nullptr;
+    // The outer frame RORED.INI asked for, in pixels, until the window
+    // manager has put its frame around the window.
+    QRect pendingFrame_;
     bool closeAllowed_ = false;
     bool layingOut_ = false;
 };

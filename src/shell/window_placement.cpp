@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace kestrel {
 namespace {
 
@@ -18,6 +20,14 @@ void AppendField(QByteArray& bytes, int32_t value)
     char field[4];
     qToLittleEndian<int32_t>(value, field);
     bytes.append(field, 4);
+}
+
+// One axis of the fit: the length first, then the start that keeps it on the area.
+void FitSpan(int32_t& start, int32_t& length, int64_t areaStart, int64_t areaLength, int64_t smallest)
+{
+    const int64_t fitted = std::clamp<int64_t>(length, std::min(smallest, areaLength), areaLength);
+    length = static_cast<int32_t>(fitted);
+    start = static_cast<int32_t>(std::clamp<int64_t>(start, areaStart, areaStart + areaLength - fitted));
 }
 
 QString FileName(const QString& path)
@@ -64,6 +74,16 @@ PlacementReadResult ReadPlacementFile(const QString& path)
         result.placement.Height = FieldAt(bytes, 4);
     }
     return result;
+}
+
+WindowPlacement FitPlacementToArea(const WindowPlacement& placement, const QRect& area, const QSize& smallest)
+{
+    WindowPlacement fitted = placement;
+    if (area.isEmpty())
+        return fitted;
+    FitSpan(fitted.Left, fitted.Width, area.x(), area.width(), smallest.width());
+    FitSpan(fitted.Top, fitted.Height, area.y(), area.height(), smallest.height());
+    return fitted;
 }
 
 QString WritePlacementFile(const QString& path, const WindowPlacement& placement)

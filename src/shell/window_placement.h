@@ -2,6 +2,8 @@
 // RORED.INI: the main window's placement, five little-endian int32 fields
 // (WindowState, Top, Left, Width, Height) in twips, 20 bytes in all.
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 
@@ -29,6 +31,12 @@ struct PlacementReadResult {
 // A short or unreadable file, or an unknown state, leaves the whole
 // placement at its design values and says why in errorText.
 PlacementReadResult ReadPlacementFile(const QString& path);
+
+// A normal window's placement kept on the screen area (all in twips): a size
+// beyond the area shrinks to it, one below the smallest grows to it (as far as
+// the area allows), and the window moves so that all of it lies on the area.
+// Whatever the file holds, the window stays reachable and of sane size.
+WindowPlacement FitPlacementToArea(const WindowPlacement& placement, const QRect& area, const QSize& smallest);
 
 // Recreates the file with exactly the five fields. Returns an empty string on
 // success, otherwise a description of the failure.

@@ -20,7 +20,9 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTabBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,32 @@ TEST(MainWindow, TheHistoryHeaderSpeaksTheWindowsLanguageBeforeAnyProbe)
         EXPECT_EQ(header(8), LocalText(5, language) + QStringLiteral("(°C)")) << language;
         EXPECT_EQ(header(11), LocalText(32, language)) << language;
     }
+}
+
+// Delivered through the application, as the window system's wheel would be:
+// the widget under the pointer first, then its parents.
+void TurnWheel(QWidget* widget, int notches)
+{
+    const QPointF inside = QRectF(widget->rect()).center();
+    QWheelEvent wheel(inside, widget->mapToGlobal(inside), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+TEST(MainWindow, TheWheelOverTheLanguagePickerOrTheTabStripChangesNothing)
+{
+    ProgramFixture f;
+    f.Started();
+    f.Find<QComboBox>(QStringLiteral("ImageCombo1"))->setCurrentIndex(1);
+    auto* tabs = f.Find<QTabWidget>(QStringLiteral("SSTab1"));
+    for (int notches : {-1, -3, 1, 3}) {
+        TurnWheel(f.Find<QComboBox>(QStringLiteral("ImageCombo1")), notches);
+        TurnWheel(tabs->tabBar(), notches);
+        EXPECT_EQ(f.program->State().LanguageIndex, 1) << notches;
+        EXPECT_EQ(tabs->currentIndex(), 0) << notches;
+    }
+    EXPECT_EQ(QSettings(f.SettingsFile(), QSettings::IniFormat).value(QStringLiteral("Properties/Language")).toString(),
+              QStringLiteral("1"));
 }
 
 TEST(MainWindow, AnUnknownLanguageChangesNothing)

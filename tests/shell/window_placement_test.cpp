@@ -98,3 +98,41 @@ TEST_F(WindowPlacementTest, UnwritablePathIsReported)
 
 }  // namespace
 }  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+struct FitCase {
+    const char* what;
+    WindowPlacement stored;
+    WindowPlacement expected;
+};
+
+// A 1600 x 1000 pixel screen at 96 dpi is 24000 x 15000 twips.
+const QRect kArea(0, 0, 24000, 15000);
+const QSize kSmallest(14100, 8500);
+
+TEST(FitPlacementToArea, KeepsTheWindowOnTheScreenWhateverTheFileHolds)
+{
+    const FitCase cases[] = {
+        {"fits already", {0, 435, 60, 19950, 11160}, {0, 435, 60, 19950, 11160}},
+        {"largest values", {0, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, {0, 0, 0, 24000, 15000}},
+        {"smallest values", {0, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, {0, 0, 0, 14100, 8500}},
+        {"negative size", {0, 100, 100, -5, -1}, {0, 100, 100, 14100, 8500}},
+        {"off to the right and below", {0, 14000, 23000, 20000, 10000}, {0, 5000, 4000, 20000, 10000}},
+        {"off to the left and above", {0, -3000, -900, 20000, 10000}, {0, 0, 0, 20000, 10000}},
+        {"wider than the screen", {0, 200, 300, 30000, 9000}, {0, 200, 0, 24000, 9000}},
+    };
+    for (const FitCase& c : cases)
+        EXPECT_EQ(FitPlacementToArea(c.stored, kArea, kSmallest), c.expected) << c.what;
+}
+
+TEST(FitPlacementToArea, AScreenSmallerThanTheSmallestWindowGivesTheScreen)
+{
+    const QRect small(100, 50, 12000, 7000);
+    const WindowPlacement fitted = FitPlacementToArea({0, 0, 0, 1000, 1000}, small, kSmallest);
+    EXPECT_EQ(fitted, (WindowPlacement{0, 50, 100, 12000, 7000}));
+}
+
+}  // namespace
+}  // namespace kestrel
