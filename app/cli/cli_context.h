@@ -12,6 +12,13 @@
 #include <QCommandLineParser>
 #include <memory>
 
+namespace kestrel::monitor {
+struct MonitorConfig;
+class MonitorLog;
+}
+
+#include "monitor/reading_sink.h"
+
 namespace kestrel::cli {
 
 enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2 };
@@ -48,5 +55,10 @@ int RunSettings(CliContext& ctx, const QCommandLineParser& args, const QStringLi
 int RunServiceParams(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunClock(CliContext& ctx, const QCommandLineParser& args);
 int RunUpgrade(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunMonitor(CliContext& ctx, const QCommandLineParser& args);
+// The sinks of the monitor's readings (the broker); problem says why none
+// could be made when one was asked for.
+monitor::ReadingSinkFactory MonitorSinks(const monitor::MonitorConfig& config, const QCommandLineParser& args,
+                                         monitor::MonitorLog& log, QString* problem);
 
 }  // namespace kestrel::cli

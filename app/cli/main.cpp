@@ -58,6 +58,15 @@ const CommandHelp kCommands[] = {
     {"upgrade",
      "  upgrade FILE.hex [--yes]\n"
      "                      write new firmware through the probe's bootloader\n"},
+    {"monitor",
+     "  monitor [--config FILE] [--port PATH ...] [--watch GLOB ...] [--download-every D]\n"
+     "          [--mqtt mqtt://HOST:PORT] [--ha-discovery] [--json] [--stats]\n"
+     "                      watch probes unattended until SIGTERM: the live values of each\n"
+     "                      probe (every --port, or every serial device as it appears,\n"
+     "                      default /dev/ttyUSB* /dev/ttyACM*) kept in the archive and\n"
+     "                      published to the broker, a download into the archive every D\n"
+     "                      (default 24h, 0 = never); one log line per event on standard\n"
+     "                      error (--json: as JSON objects)\n"},
 };
 
 const char* kGlobalOptions =
@@ -130,6 +139,11 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("language"), QStringLiteral("cz, en, de or it"), QStringLiteral("code")},
         {QStringLiteral("set"), QStringLiteral("NAME=VALUE to write"), QStringLiteral("assignment")},
         {QStringLiteral("sync"), QStringLiteral("set the probe clock from the PC clock")},
+        {QStringLiteral("config"), QStringLiteral("monitor configuration file"), QStringLiteral("file")},
+        {QStringLiteral("watch"), QStringLiteral("device paths to watch"), QStringLiteral("glob")},
+        {QStringLiteral("download-every"), QStringLiteral("download interval"), QStringLiteral("duration")},
+        {QStringLiteral("mqtt"), QStringLiteral("broker address"), QStringLiteral("url")},
+        {QStringLiteral("ha-discovery"), QStringLiteral("publish discovery messages")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
         {QStringLiteral("version"), QStringLiteral("name and version")},
     });
@@ -233,6 +247,8 @@ int main(int argc, char** argv)
         return RunServiceParams(ctx, parser, positional);
     if (command == QLatin1String("clock"))
         return RunClock(ctx, parser);
+    if (command == QLatin1String("monitor"))
+        return RunMonitor(ctx, parser);
     if (command == QLatin1String("upgrade"))
         return RunUpgrade(ctx, parser, positional);
     return Usage(QStringLiteral("unknown command %1").arg(command));

@@ -197,6 +197,10 @@ int RS_Comm::CommOpen(int port, const QString& portName, const QString& settings
         recordUnexpected(-1, QStringLiteral("CommOpen"), QStringLiteral("Port in use."));
         return -1;
     }
+    if (halted_) {
+        recordUnexpected(ECANCELED, QStringLiteral("CommOpen"), CommSystemMessage(ECANCELED));
+        return ECANCELED;
+    }
     auto serial = std::make_unique<QSerialPort>();
     const QString path = directory_.ResolveName(portName);
     serial->setPortName(path);
@@ -363,10 +367,19 @@ void RS_Comm::LetEventsRun()
     --yieldDepth_;
 }
 
+void RS_Comm::Halt()
+{
+    halted_ = true;
+    for (int port = 1; port < static_cast<int>(ports_.size()); ++port) {
+        if (ports_[port].open)
+            CommClose(port);
+    }
+}
+
 void RS_Comm::WaitForData(int port, int timeoutMs)
 {
     PortRecord* rec = record(port);
-    if (!rec || !rec->open || timeoutMs <= 0)
+    if (!rec || !rec->open || timeoutMs <= 0 || halted_)
         return;
     QSerialPort* serial = rec->handle.get();
     if (serial->bytesAvailable() > 0 || serial->error() != QSerialPort::NoError || !serial->isOpen())

@@ -50,6 +50,11 @@ public:
     // True while the link itself is letting events run: whatever starts from
     // such an event arrived in the middle of an exchange.
     bool IsYielding() const { return yieldDepth_ > 0; }
+    // For an owner that is shutting down: closes every port, and from now on
+    // opens fail and waits end at once, so an exchange or a search under way
+    // fails within moments instead of running out its timeouts.
+    void Halt();
+    bool Halted() const { return halted_; }
 
     CommError LastCommError;
     // The last open that failed and its port: the clean-up after a failed
@@ -78,6 +83,7 @@ private:
     // may still hold one. They go once no wait is running.
     std::vector<std::unique_ptr<QSerialPort>> closedHandles_;
     int yieldDepth_ = 0;
+    bool halted_ = false;
 };
 
 }  // namespace kestrel

@@ -1,0 +1,292 @@
+#include "monitor/probe_session.h"
+
+#include "acquisition/download.h"
+#include "acquisition/live_reading.h"
+#include "archive/archive.h"
+#include "link/port_detection.h"
+#include "link/port_directory.h"
+#include "link/rs_comm.h"
+#include "monitor/monitor_log.h"
+#include "protocol/probe_link.h"
+#include "shell/application_state.h"
+#include "shell/quiet_frontend.h"
+#include "shell/text_helpers.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+namespace kestrel::monitor {
+
+namespace {
+
+// Nobody sits at a monitor: every phase of a download is read whole, and a
+// stop request ends a reading loop after its current item.
+class UnattendedFrontend : public QuietFrontend {
+public:
+    explicit UnattendedFrontend(const std::atomic<bool>& stop) : stop_(stop) {}
+    int askRecordsDialog(DownloadPhase, const QString&, const QString&, const QString&) override { return 1; }
+    bool takeCancelRequest() override { return stop_.load(); }
+
+private:
+    const std::atomic<bool>& stop_;
+};
+
+// Why a download did not read everything, in a few words for the log.
+QString DownloadProblem(const DownloadOutcome& outcome, const ApplicationState& s)
+{
+    if (outcome.completed())
+        return {};
+    if (outcome.storeFailed)
+        return outcome.storeError;
+    if (outcome.cancelled)
+        return QStringLiteral("stopped");
+    if (outcome.sdCardUnreadable)
+        return QStringLiteral("the SD card refused a block");
+    if (!outcome.probeAnswered || outcome.readFailed || outcome.firstReadFailed)
+        return s.ReplyText.isEmpty() ? QStringLiteral("the probe stopped answering")
+                                     : QStringLiteral("the probe stopped answering (%1)").arg(QString::fromLatin1(s.ReplyText).trimmed());
+    return QStringLiteral("incomplete");
+}
+
+archive::LiveReading ReadingOf(const ApplicationState& s)
+{
+    archive::LiveReading r;
+    r.time = NowWithOffset();
+    r.rnA = s.RnConcentration;
+    if (s.BaudRate == 115200)
+        r.rnAC = s.RnConcentrationAC;
+    r.temperature = s.Temperature;
+    r.humidity = s.Humidity;
+    r.batteryMillivolts = s.BatteryVoltage;
+    return r;
+}
+
+}  // namespace
+
+class ProbeSession : public QObject {
+    Q_OBJECT
+public:
+    ProbeSession(const SessionSettings& settings, const std::atomic<bool>& stop)
+        : settings_(settings), stop_(stop), frontend_(stop), comm_(directory_),
+          link_(state_, frontend_, comm_, directory_)
+    {
+        directory_.setIncludeSystemPorts(false);
+        directory_.addExplicitPath(settings.port);
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, &ProbeSession::OnTimer);
+        archive_.Open(settings.archivePath);
+    }
+
+    void Start()
+    {
+        Schedule(settings_.searchIntervalMs);
+        Tick();
+    }
+
+    // Runs in the session's thread, possibly inside a wait of the exchange
+    // under way: that exchange then fails at once.
+    Q_INVOKABLE void Halt()
+    {
+        timer_.stop();
+        comm_.Halt();
+        QThread::currentThread()->quit();
+    }
+
+    RhythmStats Rhythm() const { return rhythm_; }
+
+signals:
+    void found(const QString& port, const kestrel::archive::ProbeIdentity& probe);
+    void lost(const QString& port, const QString& serial);
+    void reading(const QString& port, const kestrel::archive::ProbeIdentity& probe,
+                 const kestrel::archive::LiveReading& reading);
+    void downloadStarted(const QString& port, const QString& serial);
+    void downloaded(const QString& port, const kestrel::monitor::DownloadReport& report);
+    void problem(const QString& port, const QString& text);
+
+private:
+    // A repeating timer keeps the rhythm: a tick that ran long does not push
+    // every later tick back.
+    void Schedule(int intervalMs)
+    {
+        if (timer_.interval() != intervalMs || !timer_.isActive())
+            timer_.start(intervalMs);
+    }
+
+    // A tick is late by how much more than one interval passed since the
+    // previous one began, while the probe was answering.
+    void NoteLateness()
+    {
+        if (connected_ && sinceLastTick_.isValid())
+            rhythm_.latestTickMs = std::max(rhythm_.latestTickMs, sinceLastTick_.elapsed() - timer_.interval());
+        sinceLastTick_.start();
+        ++rhythm_.ticks;
+    }
+
+    void OnTimer()
+    {
+        NoteLateness();
+        Tick();
+    }
+
+    void Tick()
+    {
+        if (stop_.load() || ticking_)
+            return;
+        ticking_ = true;
+        if (state_.ProbeFound == 1)
+            ReadTick();
+        else
+            SearchTick();
+        ticking_ = false;
+    }
+
+    void SearchTick()
+    {
+        RedetectProbe(link_);
+        if (state_.ProbeFound != 1 || stop_.load())
+            return;
+        if (!ReadLiveValues(link_)) {
+            state_.ProbeFound = 0;
+            return;
+        }
+        connected_ = true;
+        identity_ = archive::ProbeIdentity{QString::fromLatin1(TrimTrailingNuls(state_.ProbeSerial)),
+                                          state_.DeviceCode.trimmed(), state_.FirmwareVersion.trimmed()};
+        emit found(settings_.port, identity_);
+        Schedule(settings_.liveIntervalMs);
+        TakeReading();
+    }
+
+    void ReadTick()
+    {
+        if (!ReadLiveValues(link_)) {
+            if (stop_.load())
+                return;
+            state_.ProbeFound = 0;
+            connected_ = false;
+            emit lost(settings_.port, identity_.serial);
+            Schedule(settings_.searchIntervalMs);
+            return;
+        }
+        TakeReading();
+    }
+
+    void TakeReading()
+    {
+        ++rhythm_.readings;
+        const archive::LiveReading r = ReadingOf(state_);
+        if (archive_.IsOpen() && !archive_.AddReading(identity_, r))
+            emit problem(settings_.port, archive_.ErrorText());
+        emit reading(settings_.port, identity_, r);
+        if (DownloadDue())
+            Download();
+    }
+
+    bool DownloadDue() const
+    {
+        if (settings_.downloadEverySeconds <= 0)
+            return false;
+        return !lastDownload_.isValid() || lastDownload_.elapsed() >= settings_.downloadEverySeconds * 1000;
+    }
+
+    void Download();
+
+    SessionSettings settings_;
+    const std::atomic<bool>& stop_;
+    ApplicationState state_;
+    UnattendedFrontend frontend_;
+    PortDirectory directory_;
+    RS_Comm comm_;
+    ProbeLink link_;
+    archive::Archive archive_;
+    QTimer timer_;
+    QElapsedTimer sinceLastTick_;
+    QElapsedTimer lastDownload_;
+    archive::ProbeIdentity identity_;
+    RhythmStats rhythm_;
+    bool connected_ = false;
+    bool ticking_ = false;
+};
+
+void ProbeSession::Download()
+{
+    lastDownload_.start();
+    emit downloadStarted(settings_.port, identity_.serial);
+    DownloadReport report;
+    report.serial = identity_.serial;
+    if (!archive_.IsOpen()) {
+        report.problem = archive_.ErrorText();
+    } else {
+        Downloader downloader(link_, archive_);
+        const DownloadOutcome outcome = downloader.DownloadProbeMemory();
+        report.recordsAdded = archive_.RecordCounts().added;
+        report.recordsKnown = archive_.RecordCounts().known;
+        report.spectraAdded = archive_.SpectrumCounts().added;
+        report.spectraKnown = archive_.SpectrumCounts().known;
+        report.completed = outcome.completed();
+        report.problem = DownloadProblem(outcome, state_);
+    }
+    emit downloaded(settings_.port, report);
+    if (state_.ProbeFound != 1 && !stop_.load()) {
+        connected_ = false;
+        emit lost(settings_.port, identity_.serial);
+        Schedule(settings_.searchIntervalMs);
+        return;
+    }
+    // The download held up the rhythm on purpose; it starts again from now.
+    timer_.start(settings_.liveIntervalMs);
+    sinceLastTick_.invalidate();
+}
+
+ProbeThread::ProbeThread(SessionSettings settings, QObject* parent) : QThread(parent), settings_(std::move(settings))
+{
+    qRegisterMetaType<archive::ProbeIdentity>();
+    qRegisterMetaType<archive::LiveReading>();
+    qRegisterMetaType<DownloadReport>();
+}
+
+ProbeThread::~ProbeThread()
+{
+    RequestStop();
+    wait();
+}
+
+void ProbeThread::RequestStop()
+{
+    stopRequested_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (session_)
+        QMetaObject::invokeMethod(session_, &ProbeSession::Halt, Qt::QueuedConnection);
+}
+
+RhythmStats ProbeThread::Rhythm() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastRhythm_;
+}
+
+void ProbeThread::run()
+{
+    ProbeSession session(settings_, stopRequested_);
+    connect(&session, &ProbeSession::found, this, &ProbeThread::found, Qt::DirectConnection);
+    connect(&session, &ProbeSession::lost, this, &ProbeThread::lost, Qt::DirectConnection);
+    connect(&session, &ProbeSession::reading, this, &ProbeThread::reading, Qt::DirectConnection);
+    connect(&session, &ProbeSession::downloadStarted, this, &ProbeThread::downloadStarted, Qt::DirectConnection);
+    connect(&session, &ProbeSession::downloaded, this, &ProbeThread::downloaded, Qt::DirectConnection);
+    connect(&session, &ProbeSession::problem, this, &ProbeThread::problem, Qt::DirectConnection);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        session_ = &session;
+    }
+    if (!stopRequested_) {
+        QTimer::singleShot(0, &session, &ProbeSession::Start);
+        exec();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    session_ = nullptr;
+    lastRhythm_ = session.Rhythm();
+}
+
+}  // namespace kestrel::monitor
+
+#include "probe_session.moc"

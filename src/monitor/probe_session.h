@@ -1,0 +1,84 @@
+#pragma once
+// One probe on one port, watched from a thread of its own: the live values
+// at the probe's rhythm, and now and then a download into the archive. The
+// session owns its whole link (state, port, protocol), so its synchronous
+// waits never hold up another probe; it speaks to the rest of the monitor
+// only through its signals, which arrive queued in the monitor's thread.
+
+#include "archive/archive_types.h"
+
+#include <QElapsedTimer>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace kestrel::monitor {
+
+struct SessionSettings {
+    QString port;                 // device path
+    QString archivePath;          // ARCHIVE/archive.sqlite
+    int liveIntervalMs = 1500;
+    int searchIntervalMs = 1000;
+    qint64 downloadEverySeconds = 0;  // 0: never
+};
+
+struct DownloadReport {
+    QString serial;
+    qint64 recordsAdded = 0, recordsKnown = 0;
+    qint64 spectraAdded = 0, spectraKnown = 0;
+    bool completed = false;
+    QString problem;  // why it did not complete
+};
+
+// How well the session kept its rhythm while it read live values.
+struct RhythmStats {
+    qint64 ticks = 0;
+    qint64 readings = 0;
+    qint64 latestTickMs = 0;  // the largest delay of a tick past its due time
+};
+
+class ProbeSession;
+
+class ProbeThread : public QThread {
+    Q_OBJECT
+public:
+    explicit ProbeThread(SessionSettings settings, QObject* parent = nullptr);
+    ~ProbeThread() override;
+
+    const SessionSettings& Settings() const { return settings_; }
+    // Asks the session to end: the exchange under way fails at once and the
+    // thread ends shortly after. Safe to call from any thread, any time.
+    void RequestStop();
+    RhythmStats Rhythm() const;
+
+signals:
+    void found(const QString& port, const kestrel::archive::ProbeIdentity& probe);
+    void lost(const QString& port, const QString& serial);
+    void reading(const QString& port, const kestrel::archive::ProbeIdentity& probe,
+                 const kestrel::archive::LiveReading& reading);
+    void downloadStarted(const QString& port, const QString& serial);
+    void downloaded(const QString& port, const kestrel::monitor::DownloadReport& report);
+    void problem(const QString& port, const QString& text);
+
+protected:
+    void run() override;
+
+private:
+    SessionSettings settings_;
+    std::atomic<bool> stopRequested_{false};
+    mutable std::mutex mutex_;
+    ProbeSession* session_ = nullptr;  // lives on run()'s stack
+    RhythmStats lastRhythm_;
+};
+
+}  // namespace kestrel::monitor
+
+Q_DECLARE_METATYPE(kestrel::archive::ProbeIdentity)
+Q_DECLARE_METATYPE(kestrel::archive::LiveReading)
+Q_DECLARE_METATYPE(kestrel::monitor::DownloadReport)

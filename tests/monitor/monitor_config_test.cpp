@@ -1,0 +1,52 @@
+#include "monitor/monitor_config.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kestrel::monitor;
+
+TEST(MonitorConfig, DurationsAreReadAsPeopleWriteThem)
+{
+    const struct {
+        const char* text;
+        std::optional<qint64> seconds;
+    } cases[] = {
+        {"0", 0},          {"90", 90},          {"24h", 86400}, {"30m", 1800}, {"7d", 604800},
+        {"1h30m", 5400},   {" 2H ", 7200},      {"", std::nullopt},  {"h", std::nullopt},
+        {"-5", std::nullopt}, {"5x", std::nullopt}, {"1h 30m", std::nullopt}, {"m5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseDuration(QString::fromUtf8(c.text)), c.seconds) << c.text;
+}
+
+TEST(MonitorConfig, TheFileGivesPortsWatchAndInterval)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("monitor.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[monitor]\nports = /dev/ttyUSB0, /dev/ttyUSB3\nwatch = /dev/ttyS*\ndownload-every = 12h\ninterval = 2.5\n"
+               "[mqtt]\nurl = mqtt://127.0.0.1:1883\n");
+    file.close();
+
+    MonitorConfig config;
+    QString error;
+    ASSERT_TRUE(LoadMonitorConfig(path, &config, &error)) << error.toStdString();
+    EXPECT_EQ(config.ports, (QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyUSB3")}));
+    EXPECT_EQ(config.watchPatterns, QStringList{QStringLiteral("/dev/ttyS*")});
+    EXPECT_EQ(config.downloadEverySeconds, 12 * 3600);
+    EXPECT_EQ(config.liveIntervalMs, 2500);
+
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[monitor]\ndownload-every = soon\n");
+    file.close();
+    MonitorConfig bad;
+    EXPECT_FALSE(LoadMonitorConfig(path, &bad, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("soon"))) << error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[monitor]\ninterval = 0.01\n");
+    file.close();
+    EXPECT_FALSE(LoadMonitorConfig(path, &bad, &error));
+    EXPECT_FALSE(LoadMonitorConfig(dir.filePath(QStringLiteral("missing.ini")), &bad, &error));
+}
