@@ -60,5 +60,6 @@ int RunMonitor(CliContext& ctx, const QCommandLineParser& args);
 // could be made when one was asked for.
 monitor::ReadingSinkFactory MonitorSinks(const monitor::MonitorConfig& config, const QCommandLineParser& args,
                                          monitor::MonitorLog& log, QString* problem);
+int RunArchive(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 
 }  // namespace kestrel::cli

@@ -67,6 +67,16 @@ const CommandHelp kCommands[] = {
      "                      published to the broker, a download into the archive every D\n"
      "                      (default 24h, 0 = never); one log line per event on standard\n"
      "                      error (--json: as JSON objects)\n"},
+    {"archive",
+     "  archive probes [--json]\n"
+     "  archive records --serial S [--from T] [--to T] [--format csv|jsonl] [--unit bq|pci] [--out FILE]\n"
+     "  archive spectra --serial S [--from T] [--to T] [--format csv|jsonl] [--out FILE]\n"
+     "  archive import FILE...\n"
+     "  archive delete --serial S [--from T] [--to T] [--yes]\n"
+     "                      the lasting archive of every download (ARCHIVE/archive.sqlite):\n"
+     "                      its probes, its records and spectra as CSV or JSON Lines,\n"
+     "                      working copies (SN_*.MDB) added to it, a range deleted;\n"
+     "                      T is an ISO 8601 date or date-time, local time without an offset\n"},
 };
 
 const char* kGlobalOptions =
@@ -144,6 +154,9 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("download-every"), QStringLiteral("download interval"), QStringLiteral("duration")},
         {QStringLiteral("mqtt"), QStringLiteral("broker address"), QStringLiteral("url")},
         {QStringLiteral("ha-discovery"), QStringLiteral("publish discovery messages")},
+        {QStringLiteral("format"), QStringLiteral("csv or jsonl"), QStringLiteral("format")},
+        {QStringLiteral("unit"), QStringLiteral("bq or pci"), QStringLiteral("unit")},
+        {QStringLiteral("out"), QStringLiteral("output file"), QStringLiteral("file")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
         {QStringLiteral("version"), QStringLiteral("name and version")},
     });
@@ -251,5 +264,7 @@ int main(int argc, char** argv)
         return RunMonitor(ctx, parser);
     if (command == QLatin1String("upgrade"))
         return RunUpgrade(ctx, parser, positional);
+    if (command == QLatin1String("archive"))
+        return RunArchive(ctx, parser, positional);
     return Usage(QStringLiteral("unknown command %1").arg(command));
 }

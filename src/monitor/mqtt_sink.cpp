@@ -1,0 +1,50 @@
+#include "monitor/mqtt_sink.h"
+
+#include "monitor/mqtt/mqtt_publisher.h"
+
+namespace kestrel::monitor {
+
+namespace {
+
+// "broker connected" -> "broker-connected": the log's event names.
+QString EventName(const QString& line)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return words.mid(0, 2).join(QLatin1Char('-')).remove(QLatin1Char(':'));
+}
+
+class MqttSink : public ReadingSink {
+public:
+    MqttSink(const MqttSettings& settings, const QString& queuePath, MonitorLog& log, const QString& serial)
+        : publisher_(settings, queuePath)
+    {
+        QObject::connect(&publisher_, &MqttPublisher::event, &publisher_, [&log, serial](const QString& line) {
+            log.Event(EventName(line), QStringLiteral("probe %1: %2").arg(serial, line),
+                      {{QStringLiteral("serial"), serial}});
+        });
+        if (!publisher_.IsReady())
+            log.Event(QStringLiteral("mqtt-queue"), QStringLiteral("probe %1: %2").arg(serial, publisher_.ErrorText()),
+                      {{QStringLiteral("serial"), serial}});
+    }
+
+    void Online(const archive::ProbeIdentity& probe) override { publisher_.Online(probe); }
+    void Reading(const archive::ProbeIdentity& probe, const archive::LiveReading& reading) override
+    {
+        publisher_.Reading(probe, reading);
+    }
+    void Offline() override { publisher_.Offline(); }
+
+private:
+    MqttPublisher publisher_;
+};
+
+}  // namespace
+
+ReadingSinkFactory MqttSinks(const MqttSettings& settings, const QString& queuePath, MonitorLog& log)
+{
+    return [settings, queuePath, &log](const archive::ProbeIdentity& probe) -> std::unique_ptr<ReadingSink> {
+        return std::make_unique<MqttSink>(settings, queuePath, log, probe.serial);
+    };
+}
+
+}  // namespace kestrel::monitor
