@@ -1,0 +1,163 @@
+#include "monitor/mqtt/mqtt_publisher.h"
+
+#include "monitor/mqtt/mqtt_messages.h"
+
+#include <QTimer>
+
+namespace kestrel::monitor {
+
+namespace {
+
+// Messages handed to the client at once: enough to keep the connection busy,
+// few enough that the queue, not memory, holds a long backlog.
+constexpr int kWindow = 100;
+
+bool SameIdentity(const archive::ProbeIdentity& a, const archive::ProbeIdentity& b)
+{
+    return a.serial == b.serial && a.deviceCode == b.deviceCode && a.firmware == b.firmware;
+}
+
+}  // namespace
+
+MqttPublisher::MqttPublisher(const MqttSettings& settings, const QString& queuePath, QObject* parent)
+    : QObject(parent), settings_(settings)
+{
+    queue_.Open(queuePath);
+}
+
+MqttPublisher::~MqttPublisher()
+{
+    // Acknowledged messages whose removal was still waiting must not go out again.
+    queue_.Remove(acknowledged_);
+}
+
+void MqttPublisher::Online(const archive::ProbeIdentity& probe)
+{
+    const bool changed = !SameIdentity(probe, probe_);
+    if (client_ && (stopping_ || probe.serial != serial_)) {
+        client_.reset();
+        inFlight_.clear();
+        lastSentId_ = 0;
+    }
+    probe_ = probe;
+    serial_ = probe.serial;
+    DropExpired(serial_);
+    if (!client_)
+        StartClient();
+    else if (changed && client_->IsConnected())
+        Announce();
+}
+
+void MqttPublisher::StartClient()
+{
+    const QString prefix = settings_.clientId.isEmpty() ? QStringLiteral("kestrelgauge") : settings_.clientId;
+    const MqttClient::Will will{AvailabilityTopic(settings_, serial_), kOffline.toUtf8(), true};
+    client_ = std::make_unique<MqttClient>(settings_, prefix + QLatin1Char('-') + TopicSerial(serial_), will);
+    stopping_ = false;
+    connect(client_.get(), &MqttClient::connected, this, [this] {
+        lastRefusal_.clear();
+        Report(QStringLiteral("broker connected"));
+        Announce();
+        SendQueued();
+    });
+    connect(client_.get(), &MqttClient::disconnected, this, [this](bool expected, const QString&) {
+        if (expected)
+            emit closed();
+        else
+            Report(QStringLiteral("broker lost"));
+    });
+    connect(client_.get(), &MqttClient::refused, this, [this](const QString& reason) {
+        if (reason != lastRefusal_)
+            Report(QStringLiteral("broker refused the connection: %1").arg(reason));
+        lastRefusal_ = reason;
+    });
+    connect(client_.get(), &MqttClient::published, this, &MqttPublisher::Acknowledge);
+    QString error;
+    if (!client_->Start(&error))
+        Report(QStringLiteral("broker: %1").arg(error));
+}
+
+void MqttPublisher::Announce()
+{
+    client_->Publish(AvailabilityTopic(settings_, serial_), kOnline.toUtf8(), true);
+    if (settings_.discovery)
+        for (const MqttMessage& message : DiscoveryMessages(settings_, probe_))
+            client_->Publish(message.topic, message.payload, true);
+}
+
+void MqttPublisher::Reading(const archive::ProbeIdentity& probe, const archive::LiveReading& reading)
+{
+    if (!IsReady())
+        return;
+    if (queue_.Add(probe.serial, reading.time, StateTopic(settings_, probe.serial), StatePayload(probe, reading)) < 0)
+        Report(queue_.ErrorText());
+    DropExpired(probe.serial);
+    SendQueued();
+}
+
+void MqttPublisher::Offline()
+{
+    if (!client_ || stopping_) {
+        QTimer::singleShot(0, this, &MqttPublisher::closed);
+        return;
+    }
+    stopping_ = true;
+    if (client_->IsConnected())
+        client_->Publish(AvailabilityTopic(settings_, serial_), kOffline.toUtf8(), true);
+    client_->Stop();
+}
+
+// Messages go out in queue order; those the client holds are not given again,
+// even across a reconnection, since the client resends them itself.
+void MqttPublisher::SendQueued()
+{
+    if (!IsConnected() || stopping_)
+        return;
+    const int room = kWindow - int(inFlight_.size());
+    if (room <= 0)
+        return;
+    for (const ReadingQueue::Message& message : queue_.After(serial_, lastSentId_, room)) {
+        const int mid = client_->Publish(message.topic, message.payload, false);
+        if (mid < 0)
+            break;
+        inFlight_.insert(mid, message.id);
+        lastSentId_ = message.id;
+    }
+}
+
+void MqttPublisher::Acknowledge(int mid)
+{
+    const auto it = inFlight_.constFind(mid);
+    if (it == inFlight_.constEnd())
+        return;  // availability or discovery
+    acknowledged_.append(it.value());
+    inFlight_.erase(it);
+    // Acknowledgements arrive in bursts: one transaction removes a burst.
+    if (acknowledged_.size() == 1)
+        QTimer::singleShot(0, this, &MqttPublisher::RemoveAcknowledged);
+}
+
+void MqttPublisher::RemoveAcknowledged()
+{
+    if (!queue_.Remove(acknowledged_))
+        Report(queue_.ErrorText());
+    acknowledged_.clear();
+    SendQueued();
+    if (inFlight_.isEmpty() && queue_.Count(serial_) == 0)
+        emit drained();
+}
+
+void MqttPublisher::DropExpired(const QString& serial)
+{
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(-settings_.queueMaxAge.count());
+    const qint64 dropped = queue_.DropBefore(serial, oldest);
+    if (dropped > 0)
+        Report(QStringLiteral("queue full: dropped %1 oldest readings").arg(dropped));
+}
+
+void MqttPublisher::Report(const QString& line)
+{
+    emit event(line);
+}
+
+}  // namespace kestrel::monitor

@@ -1,0 +1,76 @@
+#pragma once
+// Publishes one probe to the broker: its availability (with a last will), its
+// discovery messages when enabled, and every reading in the order taken.
+//
+// A reading is first written to the on-disk queue and leaves it only when
+// the broker acknowledged it, so a broker that is away, or a monitor that
+// restarts, loses nothing; a reading goes out twice only when its
+// acknowledgement never came. Used from one thread (the one it lives in).
+
+#include "archive/archive_types.h"
+#include "monitor/mqtt/mqtt_client.h"
+#include "monitor/mqtt/mqtt_settings.h"
+#include "monitor/mqtt/reading_queue.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVector>
+
+#include <memory>
+
+namespace kestrel::monitor {
+
+class MqttPublisher : public QObject {
+    Q_OBJECT
+public:
+    // queuePath: the database file holding the queue (the monitor's archive file).
+    MqttPublisher(const MqttSettings& settings, const QString& queuePath, QObject* parent = nullptr);
+    // Without Offline() first the broker publishes the will ("offline").
+    ~MqttPublisher() override;
+
+    // False when the queue could not be opened (the reason went to event()).
+    bool IsReady() const { return queue_.IsOpen(); }
+    QString ErrorText() const { return queue_.ErrorText(); }
+
+    // The probe is there: connect (once) as that probe and, on every
+    // (re)connection, announce it and send what is queued.
+    void Online(const archive::ProbeIdentity& probe);
+    void Reading(const archive::ProbeIdentity& probe, const archive::LiveReading& reading);
+    // Publishes "offline" and closes the connection; closed() follows.
+    void Offline();
+
+    bool IsConnected() const { return client_ && client_->IsConnected(); }
+    // Readings of the current probe not yet acknowledged by the broker.
+    qint64 Pending() { return queue_.Count(serial_); }
+
+signals:
+    // One line for the monitor's log: "broker connected", "broker lost",
+    // "queue full: dropped N oldest readings", ...
+    void event(const QString& line);
+    // Every queued reading of the probe was acknowledged.
+    void drained();
+    // After Offline(): the connection is closed.
+    void closed();
+
+private:
+    void StartClient();
+    void Announce();
+    void SendQueued();
+    void Acknowledge(int mid);
+    void RemoveAcknowledged();
+    void DropExpired(const QString& serial);
+    void Report(const QString& line);
+
+    MqttSettings settings_;
+    ReadingQueue queue_;
+    archive::ProbeIdentity probe_;
+    QString serial_;
+    std::unique_ptr<MqttClient> client_;
+    QHash<int, qint64> inFlight_;  // message id -> queue id
+    qint64 lastSentId_ = 0;        // queue id of the latest message given to the client
+    QVector<qint64> acknowledged_;
+    QString lastRefusal_;
+    bool stopping_ = false;  // Offline() was called: the client is closing or closed
+};
+
+}  // namespace kestrel::monitor

@@ -1,0 +1,165 @@
+#include "monitor/mqtt/reading_queue.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace kestrel::monitor {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+QString NextConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("kestrel-mqtt-queue-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QSqlDatabase Database(const QString& name)
+{
+    return QSqlDatabase::database(name, false);
+}
+
+// AUTOINCREMENT: an id is never handed out twice, even after the queue ran
+// empty, so "queued after message n" stays true across the whole life of a file.
+const char* const kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS mqtt_queue ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " serial TEXT NOT NULL,"
+    " taken_ms INTEGER NOT NULL,"
+    " topic TEXT NOT NULL,"
+    " payload BLOB NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS mqtt_queue_by_probe ON mqtt_queue (serial, id)",
+    "CREATE INDEX IF NOT EXISTS mqtt_queue_by_age ON mqtt_queue (serial, taken_ms)",
+};
+
+}  // namespace
+
+ReadingQueue::ReadingQueue() : connectionName_(NextConnectionName()) {}
+
+ReadingQueue::~ReadingQueue()
+{
+    {
+        QSqlDatabase db = Database(connectionName_);
+        if (db.isValid())
+            db.close();
+    }
+    if (QSqlDatabase::contains(connectionName_))
+        QSqlDatabase::removeDatabase(connectionName_);
+}
+
+bool ReadingQueue::Fail(const QString& what, const QString& detail)
+{
+    error_ = QStringLiteral("MQTT queue: %1: %2").arg(what, detail);
+    return false;
+}
+
+bool ReadingQueue::Open(const QString& path)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return Fail(QStringLiteral("cannot create the folder of"), path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    if (!db.open())
+        return Fail(path, db.lastError().text());
+    QSqlQuery query(db);
+    // The archive shares the file: WAL lets readers and one writer work side
+    // by side. NORMAL keeps every committed message through a crash of the
+    // program; only a power cut may take the latest few.
+    for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"})
+        if (!query.exec(QLatin1String(statement)))
+            return Fail(path, query.lastError().text());
+    for (const char* statement : kSchema)
+        if (!query.exec(QLatin1String(statement)))
+            return Fail(path, query.lastError().text());
+    error_.clear();
+    return true;
+}
+
+bool ReadingQueue::IsOpen() const
+{
+    return Database(connectionName_).isOpen();
+}
+
+qint64 ReadingQueue::Add(const QString& serial, const QDateTime& time, const QString& topic, const QByteArray& payload)
+{
+    QSqlQuery query(Database(connectionName_));
+    query.prepare(QStringLiteral("INSERT INTO mqtt_queue (serial, taken_ms, topic, payload) VALUES (?, ?, ?, ?)"));
+    query.addBindValue(serial);
+    query.addBindValue(time.toMSecsSinceEpoch());
+    query.addBindValue(topic);
+    query.addBindValue(payload);
+    if (!query.exec()) {
+        Fail(QStringLiteral("cannot queue"), query.lastError().text());
+        return -1;
+    }
+    return query.lastInsertId().toLongLong();
+}
+
+QVector<ReadingQueue::Message> ReadingQueue::After(const QString& serial, qint64 afterId, int limit)
+{
+    QVector<Message> messages;
+    QSqlQuery query(Database(connectionName_));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT id, topic, payload FROM mqtt_queue WHERE serial = ? AND id > ? "
+                                 "ORDER BY id LIMIT ?"));
+    query.addBindValue(serial);
+    query.addBindValue(afterId);
+    query.addBindValue(limit);
+    if (!query.exec()) {
+        Fail(QStringLiteral("cannot read"), query.lastError().text());
+        return messages;
+    }
+    while (query.next())
+        messages.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray()});
+    return messages;
+}
+
+bool ReadingQueue::Remove(const QVector<qint64>& ids)
+{
+    QSqlDatabase db = Database(connectionName_);
+    if (ids.isEmpty())
+        return true;
+    if (!db.transaction())
+        return Fail(QStringLiteral("cannot remove"), db.lastError().text());
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("DELETE FROM mqtt_queue WHERE id = ?"));
+    for (const qint64 id : ids) {
+        query.addBindValue(id);
+        if (!query.exec()) {
+            db.rollback();
+            return Fail(QStringLiteral("cannot remove"), query.lastError().text());
+        }
+    }
+    return db.commit() || Fail(QStringLiteral("cannot remove"), db.lastError().text());
+}
+
+qint64 ReadingQueue::DropBefore(const QString& serial, const QDateTime& oldest)
+{
+    QSqlQuery query(Database(connectionName_));
+    query.prepare(QStringLiteral("DELETE FROM mqtt_queue WHERE serial = ? AND taken_ms < ?"));
+    query.addBindValue(serial);
+    query.addBindValue(oldest.toMSecsSinceEpoch());
+    if (!query.exec()) {
+        Fail(QStringLiteral("cannot drop old messages"), query.lastError().text());
+        return -1;
+    }
+    return query.numRowsAffected();
+}
+
+qint64 ReadingQueue::Count(const QString& serial)
+{
+    QSqlQuery query(Database(connectionName_));
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM mqtt_queue WHERE serial = ?"));
+    query.addBindValue(serial);
+    return query.exec() && query.next() ? query.value(0).toLongLong() : -1;
+}
+
+}  // namespace kestrel::monitor
