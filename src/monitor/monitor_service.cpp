@@ -3,6 +3,8 @@
 #include "archive/archive.h"
 #include "monitor/port_watcher.h"
 
+#include <QCoreApplication>
+
 namespace kestrel::monitor {
 
 namespace {
@@ -62,6 +64,9 @@ void MonitorService::Stop()
         watched.thread->RequestStop();
     while (!sessions_.empty())
         EndSession(sessions_.begin()->first);
+    // What the sessions said last (a download cut short, say) is still on
+    // its way to this thread: it goes to the log before the monitor ends.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 std::map<QString, RhythmStats> MonitorService::Rhythm() const

@@ -6,6 +6,7 @@
 #include "support/sim_process.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -130,4 +131,63 @@ TEST(Monitor, AChattyDeviceOnAnotherPortNeverHoldsUpAProbe)
     ASSERT_TRUE(m.hasMatch()) << monitor.otherLines().join(u'\n').toStdString();
     EXPECT_LT(m.captured(1).toInt(), 2000) << rhythm.toStdString();
     EXPECT_EQ(monitor.count(QStringLiteral("probe-found"), WithSerial(QString())), 0);
+}
+
+TEST(Monitor, DownloadsGoIntoTheArchiveAloneAndAddNothingTwice)
+{
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("meltika-sd"), QStringLiteral("--serial"),
+                    QStringLiteral("MONDOWN5"), QStringLiteral("--records"), QStringLiteral("40"),
+                    QStringLiteral("--spectra"), QStringLiteral("6")});
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir data;
+    const QStringList args{QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--download-every"),
+                           QStringLiteral("1h")};
+    const auto counts = [](const QJsonObject& o) {
+        return std::make_pair(o.value(QStringLiteral("records_added")).toInt(),
+                              o.value(QStringLiteral("records_known")).toInt());
+    };
+    for (const auto& expected : {std::make_pair(40, 0), std::make_pair(0, 40)}) {
+        MonitorProcess monitor(data.path(), args);
+        ASSERT_TRUE(monitor.waitForEvent(QStringLiteral("downloaded"), kFindMs));
+        const QJsonObject event = monitor.events().last();
+        EXPECT_EQ(counts(event), expected);
+        EXPECT_TRUE(event.value(QStringLiteral("completed")).toBool());
+        EXPECT_EQ(event.value(QStringLiteral("spectra_added")).toInt(), expected.first ? 6 : 0);
+        EXPECT_TRUE(monitor.terminate(5000));
+    }
+    // The working copies are the desktop program's; the monitor never makes one.
+    EXPECT_TRUE(QDir(DataDirectory(data.path()).DatabaseDirectory()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(Monitor, SigtermInTheMiddleOfADownloadEndsItAndKeepsWhatWasRead)
+{
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--serial"),
+                    QStringLiteral("MONTERM6"), QStringLiteral("--records"), QStringLiteral("2000"),
+                    QStringLiteral("--pace")});
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir data;
+    MonitorProcess monitor(data.path(), {QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--download-every"),
+                                         QStringLiteral("1h")});
+    ASSERT_TRUE(monitor.waitForEvent(QStringLiteral("download-started"), kFindMs));
+    // Some records are in (each reply is committed as it comes) before the stop.
+    archive::Archive archive;
+    QDeadlineTimer deadline(kFindMs);
+    qint64 stored = 0;
+    while (stored < 20 && !deadline.hasExpired()) {
+        QThread::msleep(50);
+        if (archive.IsOpen() || archive.Open(archive::ArchivePath(DataDirectory(data.path()))))
+            archive.ForEachRecord(QStringLiteral("MONTERM6"), {}, [&](const archive::ArchivedRecord&) {
+                return ++stored, true;
+            });
+        stored = stored >= 20 ? stored : 0;
+    }
+    ASSERT_GE(stored, 20);
+    // Two seconds is what a service manager is told to allow; the test
+    // leaves room for a loaded machine.
+    EXPECT_TRUE(monitor.terminate(5000));
+    ASSERT_TRUE(monitor.waitForEvent(QStringLiteral("downloaded"), 0));
+    const QJsonObject event = monitor.events().at(monitor.events().size() - 2);
+    EXPECT_FALSE(event.value(QStringLiteral("completed")).toBool());
+    EXPECT_GE(event.value(QStringLiteral("records_added")).toInt(), 20);
+    EXPECT_LT(event.value(QStringLiteral("records_added")).toInt(), 2000);
 }
