@@ -48,5 +48,6 @@ int RunSettings(CliContext& ctx, const QCommandLineParser& args, const QStringLi
 int RunServiceParams(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunClock(CliContext& ctx, const QCommandLineParser& args);
 int RunUpgrade(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunArchive(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 
 }  // namespace kestrel::cli

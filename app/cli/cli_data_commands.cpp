@@ -131,6 +131,12 @@ int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome)
     PrintLine(QStringLiteral("spectra stored: %1").arg(outcome.spectraStored));
     if (QFileInfo(ctx.state.ProbeDatabasePath).isFile())
         PrintLine(QStringLiteral("database: %1").arg(ctx.state.ProbeDatabasePath));
+    if (outcome.archiveFailed)
+        Fail(QStringLiteral("the archive was not written: %1").arg(outcome.archiveError));
+    else
+        PrintLine(QStringLiteral("archived: %1 new records, %2 new spectra")
+                      .arg(outcome.recordsArchived)
+                      .arg(outcome.spectraArchived));
     if (outcome.completed())
         return kOk;
     return Fail(IncompleteDownload(ctx, outcome));

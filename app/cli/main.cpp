@@ -58,6 +58,16 @@ const CommandHelp kCommands[] = {
     {"upgrade",
      "  upgrade FILE.hex [--yes]\n"
      "                      write new firmware through the probe's bootloader\n"},
+    {"archive",
+     "  archive probes [--json]\n"
+     "  archive records --serial S [--from T] [--to T] [--format csv|jsonl] [--unit bq|pci] [--out FILE]\n"
+     "  archive spectra --serial S [--from T] [--to T] [--format csv|jsonl] [--out FILE]\n"
+     "  archive import FILE...\n"
+     "  archive delete --serial S [--from T] [--to T] [--yes]\n"
+     "                      the lasting archive of every download (ARCHIVE/archive.sqlite):\n"
+     "                      its probes, its records and spectra as CSV or JSON Lines,\n"
+     "                      working copies (SN_*.MDB) added to it, a range deleted;\n"
+     "                      T is an ISO 8601 date or date-time, local time without an offset\n"},
 };
 
 const char* kGlobalOptions =
@@ -130,6 +140,9 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("language"), QStringLiteral("cz, en, de or it"), QStringLiteral("code")},
         {QStringLiteral("set"), QStringLiteral("NAME=VALUE to write"), QStringLiteral("assignment")},
         {QStringLiteral("sync"), QStringLiteral("set the probe clock from the PC clock")},
+        {QStringLiteral("format"), QStringLiteral("csv or jsonl"), QStringLiteral("format")},
+        {QStringLiteral("unit"), QStringLiteral("bq or pci"), QStringLiteral("unit")},
+        {QStringLiteral("out"), QStringLiteral("output file"), QStringLiteral("file")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
         {QStringLiteral("version"), QStringLiteral("name and version")},
     });
@@ -235,5 +248,7 @@ int main(int argc, char** argv)
         return RunClock(ctx, parser);
     if (command == QLatin1String("upgrade"))
         return RunUpgrade(ctx, parser, positional);
+    if (command == QLatin1String("archive"))
+        return RunArchive(ctx, parser, positional);
     return Usage(QStringLiteral("unknown command %1").arg(command));
 }

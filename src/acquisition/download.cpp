@@ -1,6 +1,7 @@
 #include "acquisition/download.h"
 
 #include "acquisition/live_cycle_displays.h"
+#include "archive/archive.h"
 #include "protocol/models.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
@@ -52,16 +53,35 @@ int ProgressPercent(int done, int total)
 }
 
 Downloader::Downloader(ProbeLink& link, ProbeStore& store, std::function<void()> refreshViews)
-    : link_(link), s_(link.state()), fe_(link.frontend()), store_(store), refreshViews_(std::move(refreshViews))
+    : link_(link),
+      s_(link.state()),
+      fe_(link.frontend()),
+      store_(&store),
+      archive_(link.state(), link.frontend(), archive::ArchivePath(store.Directory())),
+      refreshViews_(std::move(refreshViews))
 {
+}
+
+Downloader::Downloader(ProbeLink& link, archive::Archive& archive)
+    : link_(link), s_(link.state()), fe_(link.frontend()), archive_(link.state(), link.frontend(), archive)
+{
+}
+
+int Downloader::Committed(bool records) const
+{
+    if (store_)
+        return records ? store_->RecordsCommitted() : store_->SpectraCommitted();
+    return records ? archiveRecords_ : archiveSpectra_;
 }
 
 DownloadOutcome Downloader::DownloadProbeMemory()
 {
     outcome_ = {};
     endNow_ = false;
-    const int recordsBefore = store_.RecordsCommitted();
-    const int spectraBefore = store_.SpectraCommitted();
+    archive_.Begin(QDateTime::currentDateTime());
+    archiveRecords_ = archiveSpectra_ = 0;
+    const int recordsBefore = Committed(true);
+    const int spectraBefore = Committed(false);
     if (StartDownload()) {
         RecordsPhase();
         if (!endNow_)
@@ -70,8 +90,13 @@ DownloadOutcome Downloader::DownloadProbeMemory()
     } else {
         EndDownload(false);
     }
-    outcome_.recordsStored = store_.RecordsCommitted() - recordsBefore;
-    outcome_.spectraStored = store_.SpectraCommitted() - spectraBefore;
+    archive_.End();
+    outcome_.recordsArchived = archive_.RecordCounts().added;
+    outcome_.spectraArchived = archive_.SpectrumCounts().added;
+    outcome_.archiveFailed = archive_.Failed();
+    outcome_.archiveError = archive_.ErrorText();
+    outcome_.recordsStored = Committed(true) - recordsBefore;
+    outcome_.spectraStored = Committed(false) - spectraBefore;
     return outcome_;
 }
 
@@ -96,7 +121,7 @@ bool Downloader::StartDownload()
 void Downloader::EndDownload(bool refresh)
 {
     CommitReply();
-    if (refresh) {
+    if (refresh && store_) {
         s_.SelectedProbe = 1;
         if (refreshViews_)
             refreshViews_();
@@ -131,6 +156,10 @@ void Downloader::NotCommunicating()
 
 bool Downloader::AskToRead(int captionString, int count, double firstTime, double lastTime)
 {
+    if (!store_) {
+        s_.RecordDialogState = 1;  // an archive-only download reads everything, unasked
+        return true;
+    }
     s_.RecordDialogState = -1;
     const QString caption = LocalText(captionString, s_.LanguageIndex) + QStringLiteral(" : ") + QString::number(count);
     const DownloadPhase phase = captionString == 62 ? DownloadPhase::Records : DownloadPhase::Spectra;
@@ -161,17 +190,54 @@ bool Downloader::Keep(bool stored)
 {
     if (!stored) {
         if (!outcome_.storeFailed)
-            outcome_.storeError = store_.LastError();
+            outcome_.storeError = store_ ? store_->LastError() : archive_.ErrorText();
         outcome_.storeFailed = true;
         s_.RecordDialogState = 55;
     }
     return stored;
 }
 
-// The items of one reply are committed together.
+// The items of one reply are committed together, in the working copy and
+// in the archive.
 bool Downloader::CommitReply()
 {
-    return Keep(store_.Flush());
+    if (store_) {
+        const bool flushed = Keep(store_->Flush());
+        archive_.Commit();
+        return flushed;
+    }
+    const archive::AddCounts records = archive_.RecordCounts(), spectra = archive_.SpectrumCounts();
+    if (!Keep(archive_.Commit()))
+        return false;
+    archiveRecords_ = int(records.added + records.known);
+    archiveSpectra_ = int(spectra.added + spectra.known);
+    return true;
+}
+
+// The archive follows the working copy: only what the working copy took,
+// and its failures never stop the working copy's download.
+bool Downloader::StoreRecord()
+{
+    s_.SelectedProbe = 1;
+    if (store_) {
+        if (!store_->StoreRecord(1))
+            return false;
+        archive_.Record(s_.LastRecord);
+        return true;
+    }
+    return archive_.Record(s_.LastRecord);
+}
+
+bool Downloader::StoreSpectrum()
+{
+    s_.SelectedProbe = 1;
+    if (store_) {
+        if (!store_->StoreSpectrum(1))
+            return false;
+        archive_.Spectrum(s_.LastSpectrum);
+        return true;
+    }
+    return archive_.Spectrum(s_.LastSpectrum);
 }
 
 void Downloader::BeginLoop()
@@ -250,8 +316,7 @@ void Downloader::SingleReadRecords(int count)
             AbortLoop();
             break;
         }
-        s_.SelectedProbe = 1;
-        if (Keep(store_.StoreRecord(1)))
+        if (Keep(StoreRecord()))
             CommitReply();
         ShowItemProgress(4, n, count);
         if (StopRequested())
@@ -299,8 +364,7 @@ bool Downloader::SdCardRecords(int count)
             if (number > count)
                 break;
             s_.LastRecord = s_.RecordBlock[slot - 1];
-            s_.SelectedProbe = 1;
-            if (!Keep(store_.StoreRecord(1)))
+            if (!Keep(StoreRecord()))
                 break;
             ShowItemProgress(4, number, count);
         }
@@ -347,8 +411,7 @@ void Downloader::SingleReadSpectra(int count)
             AbortLoop();
             break;
         }
-        s_.SelectedProbe = 1;
-        if (Keep(store_.StoreSpectrum(1)))
+        if (Keep(StoreSpectrum()))
             CommitReply();
         ShowItemProgress(54, n, count);
         if (StopRequested())
@@ -399,8 +462,7 @@ bool Downloader::SdCardSpectra(int count)
             if (number > count)
                 break;
             s_.LastSpectrum = s_.SpectrumBlock[slot - 1];
-            s_.SelectedProbe = 1;
-            if (!Keep(store_.StoreSpectrum(1)))
+            if (!Keep(StoreSpectrum()))
                 break;
             ShowItemProgress(54, number, count);
         }

@@ -3,6 +3,8 @@
 // first, then spectra, each phase confirmed by the user. Single-read probes
 // answer one item per command, SD-card probes whole blocks.
 
+#include "archive/archive_feed.h"
+
 #include <QString>
 #include <functional>
 
@@ -23,6 +25,12 @@ struct DownloadOutcome {
     bool sdCardUnreadable = false;  // the SD card refused a block: spectra were not (all) read
     bool storeFailed = false;     // a reply could not be stored (the file could not be created, written or committed)
     QString storeError;           // the store's words for the first such failure
+    // The lasting archive beside the working copy: what was new to it, and
+    // why it could not be written (never a reason for completed() to fail).
+    qint64 recordsArchived = 0;
+    qint64 spectraArchived = 0;
+    bool archiveFailed = false;
+    QString archiveError;
 
     // Every phase the user chose was read and stored to its end.
     bool completed() const
@@ -34,8 +42,18 @@ struct DownloadOutcome {
 class Downloader {
 public:
     // refreshViews runs at the end: the record history and the spectrum list
-    // are loaded again from the new data.
+    // are loaded again from the new data. Every item stored also goes into
+    // the lasting archive of the store's data directory; an archive that
+    // cannot be written is reported on the link status line and does not
+    // fail the download.
     Downloader(ProbeLink& link, ProbeStore& store, std::function<void()> refreshViews);
+    // A download into the lasting archive alone (the monitor): no working
+    // copy is written or deleted, no view refreshed, and the Records
+    // dialogs are not shown: both phases are read whole. The archive must
+    // be open; a failure to write it fails the download (storeFailed,
+    // storeError) and recordsStored / spectraStored count the items written,
+    // new or already archived.
+    Downloader(ProbeLink& link, archive::Archive& archive);
 
     DownloadOutcome DownloadProbeMemory();
 
@@ -62,11 +80,16 @@ private:
     bool StopRequested();
     bool Keep(bool stored);
     bool CommitReply();
+    bool StoreRecord();
+    bool StoreSpectrum();
+    int Committed(bool records) const;
 
     ProbeLink& link_;
     ApplicationState& s_;
     Frontend& fe_;
-    ProbeStore& store_;
+    ProbeStore* store_ = nullptr;  // none when only the archive is written
+    archive::ArchiveFeed archive_;
+    int archiveRecords_ = 0, archiveSpectra_ = 0;  // committed, archive-only downloads
     std::function<void()> refreshViews_;
     DownloadOutcome outcome_;
     bool endNow_ = false;

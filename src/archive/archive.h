@@ -56,7 +56,8 @@ public:
     QString ErrorText() const;
 
     // One download: everything added until EndDownload belongs to it, with
-    // the probe's identity and the PC's UTC offset at downloadedAt.
+    // the probe's identity and the PC's UTC offset at downloadedAt (the
+    // offset downloadedAt carries: pass the PC's local time).
     bool BeginDownload(const ProbeIdentity& probe, const QDateTime& downloadedAt);
     // Items are written in the open transaction; Commit makes them lasting
     // (the download commits after each reply).
@@ -85,6 +86,10 @@ public:
     QVector<ColumnExtremes> Extremes(const QString& serial, const TimeRange& range, Quantity quantity,
                                      int columns);
 
+    // The probe's records, spectra and readings in the range (what
+    // DeleteRange would remove). False when the archive cannot be read.
+    bool CountRange(const QString& serial, const TimeRange& range, qint64* records, qint64* spectra,
+                    qint64* readings);
     // Removes the probe's records, spectra and readings in the range.
     bool DeleteRange(const QString& serial, const TimeRange& range, qint64* removed = nullptr);
 

@@ -39,6 +39,7 @@ QString DataDirectory::ConnectionLogPath() const { return Below(QStringLiteral("
 QString DataDirectory::RecordExportDirectory() const { return Below(QStringLiteral("EXPORT_RDN")); }
 QString DataDirectory::SpectrumExportDirectory() const { return Below(QStringLiteral("EXPORT_SPC")); }
 QString DataDirectory::DatabaseDirectory() const { return Below(QStringLiteral("DATABASE")); }
+QString DataDirectory::ArchiveDirectory() const { return Below(QStringLiteral("ARCHIVE")); }
 
 QString DataDirectory::Below(const QString& name) const
 {

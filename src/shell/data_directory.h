@@ -19,6 +19,7 @@ public:
     QString RecordExportDirectory() const;   // EXPORT_RDN
     QString SpectrumExportDirectory() const; // EXPORT_SPC
     QString DatabaseDirectory() const;       // DATABASE
+    QString ArchiveDirectory() const;        // ARCHIVE, the lasting archive
 
     // Creates the data directory and the three working directories where they
     // are missing; existing ones are left as they are. Returns an empty string

@@ -41,6 +41,7 @@ public:
     // Rows this store has committed, per table.
     int RecordsCommitted() const { return committed_[Records]; }
     int SpectraCommitted() const { return committed_[Spectra]; }
+    const DataDirectory& Directory() const { return dataDirectory_; }
     // The text of the last failure reported to the link status line.
     QString LastError() const { return lastError_; }
 

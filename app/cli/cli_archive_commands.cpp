@@ -1,0 +1,270 @@
+// archive probes|records|spectra|import|delete: the lasting archive from the
+// command line.
+#include "archive/archive.h"
+#include "archive/archive_formats.h"
+#include "archive/archive_time.h"
+#include "cli_context.h"
+#include "shell/data_directory.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace kestrel::cli {
+
+namespace {
+
+using archive::Archive;
+using archive::TimeRange;
+
+const char* kArchiveUsage =
+    "usage: archive probes [--json]\n"
+    "       archive records --serial S [--from T] [--to T] [--format csv|jsonl] [--unit bq|pci] [--out FILE]\n"
+    "       archive spectra --serial S [--from T] [--to T] [--format csv|jsonl] [--out FILE]\n"
+    "       archive import FILE...\n"
+    "       archive delete --serial S [--from T] [--to T] [--yes]";
+
+int ArchiveUsage(const QString& problem = {})
+{
+    if (!problem.isEmpty())
+        Fail(problem);
+    Fail(QString::fromLatin1(kArchiveUsage));
+    return kUsage;
+}
+
+QString ArchiveFilePath(const CliContext& ctx)
+{
+    return archive::ArchivePath(ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir));
+}
+
+// Reading commands never create an archive that is not there.
+bool OpenArchive(const CliContext& ctx, Archive& archive, bool create)
+{
+    const QString path = ArchiveFilePath(ctx);
+    if (!create && !QFileInfo::exists(path)) {
+        Fail(QStringLiteral("there is no archive yet (%1): a download or archive import makes it").arg(path));
+        return false;
+    }
+    if (archive.Open(path))
+        return true;
+    Fail(archive.ErrorText());
+    return false;
+}
+
+// --from / --to; false (after saying why) for a text that is no ISO 8601 date.
+bool ReadRange(const QCommandLineParser& args, TimeRange* range)
+{
+    for (const bool isEnd : {false, true}) {
+        const QString name = isEnd ? QStringLiteral("to") : QStringLiteral("from");
+        if (!args.isSet(name))
+            continue;
+        const std::optional<QDateTime> bound = archive::ParseTimeBound(args.value(name), isEnd);
+        if (!bound) {
+            Fail(QStringLiteral("--%1 %2 is not an ISO 8601 date or date-time (2026-03-01, 2026-03-01T14:00, "
+                                "2026-03-01T14:00:00+01:00)").arg(name, args.value(name)));
+            return false;
+        }
+        (isEnd ? range->to : range->from) = *bound;
+    }
+    return true;
+}
+
+QString Time(const QDateTime& time)
+{
+    return time.isValid() ? archive::IsoWithOffset(time) : QString();
+}
+
+int ListProbes(const CliContext& ctx, const QCommandLineParser& args)
+{
+    Archive archive;
+    if (!OpenArchive(ctx, archive, false))
+        return kFailed;
+    const QVector<archive::ArchivedProbe> probes = archive.Probes();
+    if (!archive.ErrorText().isEmpty())
+        return Fail(archive.ErrorText());
+    if (args.isSet(QStringLiteral("json"))) {
+        QJsonArray list;
+        for (const archive::ArchivedProbe& p : probes)
+            list.append(QJsonObject{{QStringLiteral("serial"), p.identity.serial},
+                                    {QStringLiteral("device_code"), p.identity.deviceCode},
+                                    {QStringLiteral("firmware"), p.identity.firmware},
+                                    {QStringLiteral("records"), p.records},
+                                    {QStringLiteral("spectra"), p.spectra},
+                                    {QStringLiteral("first_record"), Time(p.firstRecord)},
+                                    {QStringLiteral("last_record"), Time(p.lastRecord)}});
+        std::fputs(QJsonDocument(list).toJson(QJsonDocument::Indented).constData(), stdout);
+        return kOk;
+    }
+    PrintLine(QStringLiteral("serial\tdevice_code\tfirmware\trecords\tspectra\tfirst_record\tlast_record"));
+    for (const archive::ArchivedProbe& p : probes)
+        PrintLine(QStringList{p.identity.serial, p.identity.deviceCode, p.identity.firmware,
+                              QString::number(p.records), QString::number(p.spectra), Time(p.firstRecord),
+                              Time(p.lastRecord)}
+                      .join(u'\t'));
+    return kOk;
+}
+
+// Standard output, or --out written whole or not at all.
+class Output {
+public:
+    explicit Output(const QString& path) : path_(path)
+    {
+        if (path.isEmpty())
+            ok_ = out_.open(stdout, QIODevice::WriteOnly);
+        else
+            ok_ = file_.open(QIODevice::WriteOnly);
+    }
+    QIODevice& Device() { return path_.isEmpty() ? static_cast<QIODevice&>(out_) : file_; }
+    bool Opened() const { return ok_; }
+    QString ErrorText() const { return path_.isEmpty() ? out_.errorString() : file_.errorString(); }
+    bool Commit() { return path_.isEmpty() ? out_.flush() : file_.commit(); }
+
+private:
+    QString path_;
+    QFile out_;
+    QSaveFile file_{path_};
+    bool ok_ = false;
+};
+
+struct ItemQuery {
+    QString serial;
+    TimeRange range;
+    archive::FileFormat format = archive::FileFormat::Csv;
+    archive::RadonUnit unit = archive::RadonUnit::BqPerM3;
+};
+
+// --serial, --from, --to, --format and --unit; an exit code when they are wrong.
+std::optional<int> ReadItemQuery(const QCommandLineParser& args, ItemQuery* q)
+{
+    q->serial = args.value(QStringLiteral("serial"));
+    if (q->serial.isEmpty())
+        return ArchiveUsage(QStringLiteral("give the probe with --serial (archive probes lists them)"));
+    if (!ReadRange(args, &q->range))
+        return kUsage;
+    const QString format = args.value(QStringLiteral("format")).toLower();
+    if (format == QLatin1String("jsonl") || format == QLatin1String("json"))
+        q->format = archive::FileFormat::JsonLines;
+    else if (!format.isEmpty() && format != QLatin1String("csv"))
+        return ArchiveUsage(QStringLiteral("unknown --format %1").arg(format));
+    const QString unit = args.value(QStringLiteral("unit")).toLower();
+    if (unit == QLatin1String("pci"))
+        q->unit = archive::RadonUnit::PciPerL;
+    else if (!unit.isEmpty() && unit != QLatin1String("bq"))
+        return ArchiveUsage(QStringLiteral("unknown --unit %1 (bq or pci)").arg(unit));
+    return std::nullopt;
+}
+
+int WriteItems(const CliContext& ctx, const QCommandLineParser& args, bool spectra)
+{
+    ItemQuery q;
+    if (const std::optional<int> wrong = ReadItemQuery(args, &q))
+        return *wrong;
+    Archive archive;
+    if (!OpenArchive(ctx, archive, false))
+        return kFailed;
+    Output out(args.value(QStringLiteral("out")));
+    if (!out.Opened())
+        return Fail(QStringLiteral("%1: %2").arg(args.value(QStringLiteral("out")), out.ErrorText()));
+    bool read = false, written = false;
+    if (spectra) {
+        archive::SpectrumWriter writer(out.Device(), q.format);
+        read = archive.ForEachSpectrum(q.serial, q.range, [&writer](const archive::ArchivedSpectrum& s) {
+            writer.Write(s);
+            return writer.Ok();
+        });
+        written = writer.Finish();
+    } else {
+        archive::RecordWriter writer(out.Device(), q.format, q.unit);
+        read = archive.ForEachRecord(q.serial, q.range, [&writer](const archive::ArchivedRecord& r) {
+            writer.Write(r);
+            return writer.Ok();
+        });
+        written = writer.Finish();
+    }
+    if (!read)
+        return Fail(archive.ErrorText());
+    if (!written || !out.Commit())
+        return Fail(QStringLiteral("the output could not be written: %1").arg(out.ErrorText()));
+    return kOk;
+}
+
+int ImportFiles(const CliContext& ctx, const QStringList& files)
+{
+    if (files.isEmpty())
+        return ArchiveUsage(QStringLiteral("archive import needs the working copies to read (DATABASE/SN_*.MDB)"));
+    Archive archive;
+    if (!OpenArchive(ctx, archive, true))
+        return kFailed;
+    int result = kOk;
+    for (const QString& file : files) {
+        archive::AddCounts records, spectra;
+        if (!archive.ImportWorkingCopy(file, &records, &spectra)) {
+            result = Fail(archive.ErrorText());
+            continue;
+        }
+        PrintLine(QStringLiteral("%1: records %2 new, %3 already archived; spectra %4 new, %5 already archived")
+                      .arg(file)
+                      .arg(records.added)
+                      .arg(records.known)
+                      .arg(spectra.added)
+                      .arg(spectra.known));
+    }
+    return result;
+}
+
+QString RangeText(const TimeRange& range)
+{
+    if (!range.from.isValid() && !range.to.isValid())
+        return QStringLiteral("all times");
+    return QStringLiteral("%1 to %2").arg(range.from.isValid() ? Time(range.from) : QStringLiteral("the start"),
+                                          range.to.isValid() ? Time(range.to) : QStringLiteral("the end"));
+}
+
+int DeleteItems(CliContext& ctx, const QCommandLineParser& args)
+{
+    const QString serial = args.value(QStringLiteral("serial"));
+    if (serial.isEmpty())
+        return ArchiveUsage(QStringLiteral("archive delete needs --serial: it never deletes every probe at once"));
+    TimeRange range;
+    if (!ReadRange(args, &range))
+        return kUsage;
+    Archive archive;
+    if (!OpenArchive(ctx, archive, false))
+        return kFailed;
+    qint64 records = 0, spectra = 0, readings = 0;
+    if (!archive.CountRange(serial, range, &records, &spectra, &readings))
+        return Fail(archive.ErrorText());
+    const QString question = QStringLiteral("Delete %1 records, %2 spectra and %3 readings of probe %4 (%5) "
+                                            "from the archive for good?")
+                                 .arg(records).arg(spectra).arg(readings).arg(serial, RangeText(range));
+    if (!ctx.frontend.askYesNo(question, QString()))
+        return Fail(QStringLiteral("nothing deleted: deleting needs a yes on the terminal or --yes"));
+    qint64 removed = 0;
+    if (!archive.DeleteRange(serial, range, &removed))
+        return Fail(archive.ErrorText());
+    PrintLine(QStringLiteral("deleted: %1").arg(removed));
+    return kOk;
+}
+
+}  // namespace
+
+int RunArchive(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional)
+{
+    const QString what = positional.value(1);
+    if (what == QLatin1String("probes"))
+        return ListProbes(ctx, args);
+    if (what == QLatin1String("records") || what == QLatin1String("spectra"))
+        return WriteItems(ctx, args, what == QLatin1String("spectra"));
+    if (what == QLatin1String("import"))
+        return ImportFiles(ctx, positional.mid(2));
+    if (what == QLatin1String("delete"))
+        return DeleteItems(ctx, args);
+    return ArchiveUsage();
+}
+
+}  // namespace kestrel::cli
