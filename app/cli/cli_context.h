@@ -49,5 +49,7 @@ int RunServiceParams(CliContext& ctx, const QCommandLineParser& args, const QStr
 int RunClock(CliContext& ctx, const QCommandLineParser& args);
 int RunUpgrade(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunArchive(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunReport(CliContext& ctx, const QCommandLineParser& args);
 
 }  // namespace kestrel::cli

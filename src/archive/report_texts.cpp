@@ -86,9 +86,9 @@ const Texts kTexts[] = {
      "Medie su %1 giorni dalla data"},
     {"Datum", "Date", "Datum", "Data"},
     {"Průběh měření", "History of the period", "Verlauf im Zeitraum", "Andamento nel periodo"},
-    {"Strana %1 z %2", "Page %1 of %2", "Seite %1 von %2", "Pagina %1 di %2"},
     {"Vytvořeno %1", "Created %1", "Erstellt am %1", "Creato il %1"},
-    {"h", "h", "h", "h"},
+    {"Uložit obrázek…", "Save image…", "Bild speichern…", "Salva immagine…"},
+    {"Protokol…", "Report…", "Bericht…", "Rapporto…"},
 };
 
 static_assert(std::size(kTexts) == size_t(TextId::Count), "one row of texts a TextId");

@@ -45,9 +45,9 @@ enum class TextId {
     MeansOfDays,
     Date,
     Chart,
-    Page,
     Created,
-    Hours,
+    SaveImage,
+    ReportButton,
     Count
 };
 

@@ -17,4 +17,9 @@ struct TimedValue {
 QVector<archive::ColumnExtremes> ThinToColumns(const QVector<TimedValue>& values, const QDateTime& from,
                                                const QDateTime& to, int columns);
 
+// The archive's extremes (only the columns that hold values) each put in the
+// column of its time, the others left empty.
+QVector<archive::ColumnExtremes> PlaceInColumns(const QVector<archive::ColumnExtremes>& filled, const QDateTime& from,
+                                                const QDateTime& to, int columns);
+
 }  // namespace kestrel::picture

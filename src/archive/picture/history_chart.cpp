@@ -136,19 +136,11 @@ Drawing DrawHistoryChart(const HistoryChartData& data, QSizeF size)
     return d;
 }
 
-HistoryChartData HistoryDataFromRecords(const QVector<archive::ArchivedRecord>& records, archive::RadonMethod method,
-                                        archive::ConcentrationUnit unit, const QDateTime& from, const QDateTime& to,
-                                        int language, QSizeF size)
+HistoryChartData HistoryFrame(const QDateTime& from, const QDateTime& to, archive::RadonMethod method,
+                              archive::ConcentrationUnit unit, int language)
 {
     using archive::ReportText;
     using archive::TextId;
-    QVector<TimedValue> radon, temperature, humidity;
-    for (const archive::ArchivedRecord& r : records) {
-        radon.append({r.time, archive::ToUnit(archive::RadonOf(r, method), unit)});
-        temperature.append({r.time, double(r.temperature)});
-        humidity.append({r.time, double(r.humidity)});
-    }
-    const int columns = HistoryColumns(size);
     HistoryChartData data;
     data.from = from;
     data.to = to;
@@ -157,11 +149,28 @@ HistoryChartData HistoryDataFromRecords(const QVector<archive::ArchivedRecord>& 
     data.rightTitle = QStringLiteral("%1 [°C], %2 [%]")
                           .arg(ReportText(TextId::Temperature, language), ReportText(TextId::Humidity, language));
     data.series = {
-        {radonName, QColor(0xc0, 0x1c, 0x28), false, ThinToColumns(radon, from, to, columns)},
-        {ReportText(TextId::Temperature, language), QColor(0xe6, 0x7e, 0x22), true,
-         ThinToColumns(temperature, from, to, columns)},
-        {ReportText(TextId::Humidity, language), QColor(0x1f, 0x6f, 0xb4), true, ThinToColumns(humidity, from, to, columns)},
+        {radonName, QColor(0xc0, 0x1c, 0x28), false, {}},
+        {ReportText(TextId::Temperature, language), QColor(0xe6, 0x7e, 0x22), true, {}},
+        {ReportText(TextId::Humidity, language), QColor(0x1f, 0x6f, 0xb4), true, {}},
     };
+    return data;
+}
+
+HistoryChartData HistoryDataFromRecords(const QVector<archive::ArchivedRecord>& records, archive::RadonMethod method,
+                                        archive::ConcentrationUnit unit, const QDateTime& from, const QDateTime& to,
+                                        int language, QSizeF size)
+{
+    QVector<TimedValue> radon, temperature, humidity;
+    for (const archive::ArchivedRecord& r : records) {
+        radon.append({r.time, archive::ToUnit(archive::RadonOf(r, method), unit)});
+        temperature.append({r.time, double(r.temperature)});
+        humidity.append({r.time, double(r.humidity)});
+    }
+    const int columns = HistoryColumns(size);
+    HistoryChartData data = HistoryFrame(from, to, method, unit, language);
+    data.series[0].columns = ThinToColumns(radon, from, to, columns);
+    data.series[1].columns = ThinToColumns(temperature, from, to, columns);
+    data.series[2].columns = ThinToColumns(humidity, from, to, columns);
     return data;
 }
 

@@ -30,6 +30,10 @@ int HistoryColumns(QSizeF size);
 
 Drawing DrawHistoryChart(const HistoryChartData& data, QSizeF size = kChartSize);
 
+// Titles and the three series (radon, temperature, humidity) without values.
+HistoryChartData HistoryFrame(const QDateTime& from, const QDateTime& to, archive::RadonMethod method,
+                              archive::ConcentrationUnit unit, int language);
+
 // The chart of records over [from, to]: radon of `method` in `unit`,
 // temperature and humidity, labelled in `language` (0 cz, 1 en, 2 de, 3 it).
 HistoryChartData HistoryDataFromRecords(const QVector<archive::ArchivedRecord>& records, archive::RadonMethod method,

@@ -10,17 +10,17 @@ namespace {
 
 const QColor kAxisColour(0x40, 0x40, 0x40);
 const QColor kGridColour(0xdd, 0xdd, 0xdd);
-const QColor kSpectrumColour(0x1f, 0x6f, 0xb4);
 constexpr double kLabelSize = 11;
 constexpr int kChannels = 96;
 
 void DrawAxes(Drawing& d, const QRectF& area, const ValueAxis& axis, const SpectrumChartData& data)
 {
     const double channelWidth = area.width() / kChannels;
-    for (int channel = 0; channel < kChannels; channel += 10) {
-        const double x = area.left() + (channel + 0.5) * channelWidth;
+    // Channels are numbered 1..96, as the probe's spectra are shown everywhere.
+    for (int channel = 0; channel <= kChannels; channel += 10) {
+        const double x = area.left() + (std::max(channel, 1) - 0.5) * channelWidth;
         d.Line({x, area.bottom()}, {x, area.bottom() + 4}, kAxisColour);
-        d.Text(QString::number(channel), {x, area.bottom() + 17}, kLabelSize, kAxisColour, TextAnchor::Middle);
+        d.Text(QString::number(std::max(channel, 1)), {x, area.bottom() + 17}, kLabelSize, kAxisColour, TextAnchor::Middle);
     }
     for (double v = axis.min; v <= axis.max + axis.step / 2; v += axis.step) {
         const double y = area.bottom() - (v - axis.min) / (axis.max - axis.min) * area.height();
@@ -33,28 +33,56 @@ void DrawAxes(Drawing& d, const QRectF& area, const ValueAxis& axis, const Spect
 
 }  // namespace
 
+namespace {
+
+double Highest(const SpectrumChartData& data)
+{
+    double top = 1;
+    for (const SpectrumSeries& s : data.series)
+        top = std::max(top, *std::max_element(s.counts.begin(), s.counts.end()));
+    return top;
+}
+
+void DrawLegend(Drawing& d, const SpectrumChartData& data, const QRectF& area)
+{
+    double y = area.top() + 14;
+    for (const SpectrumSeries& s : data.series) {
+        if (s.name.isEmpty())
+            continue;
+        d.Line({area.right() - 150, y - 4}, {area.right() - 130, y - 4}, s.colour, 2);
+        d.Text(s.name, {area.right() - 125, y}, kLabelSize, Qt::black);
+        y += 15;
+    }
+}
+
+}  // namespace
+
 Drawing DrawSpectrumChart(const SpectrumChartData& data, QSizeF size)
 {
     Drawing d;
     d.size = size;
     const QRectF area(QPointF(80, 50), QPointF(size.width() - 30, size.height() - 50));
     d.Text(data.title, {size.width() / 2, 24}, 14, Qt::black, TextAnchor::Middle, true);
-    const double top = *std::max_element(data.counts.begin(), data.counts.end());
-    const ValueAxis axis = NiceAxis(0, std::max(top, 1.0));
+    const ValueAxis axis = NiceAxis(0, Highest(data));
     DrawAxes(d, area, axis, data);
     const double channelWidth = area.width() / kChannels;
     auto y = [&](double v) { return area.bottom() - (v - axis.min) / (axis.max - axis.min) * area.height(); };
-    QVector<QPointF> line;
-    for (int channel = 0; channel < kChannels; ++channel) {
-        const double x = area.left() + channel * channelWidth;
-        if (data.bars && data.counts[channel] > 0)
-            d.Rect(QRectF(QPointF(x + 0.5, y(data.counts[channel])), QPointF(x + channelWidth - 0.5, area.bottom())),
-                   QColor(), kSpectrumColour);
-        line.append({x + channelWidth / 2, y(data.counts[channel])});
+    const bool bars = data.bars && data.series.size() == 1;
+    for (const SpectrumSeries& s : data.series) {
+        QVector<QPointF> line;
+        for (int channel = 0; channel < kChannels; ++channel) {
+            const double x = area.left() + channel * channelWidth;
+            if (bars && s.counts[channel] > 0)
+                d.Rect(QRectF(QPointF(x + 0.5, y(s.counts[channel])), QPointF(x + channelWidth - 0.5, area.bottom())),
+                       QColor(), s.colour);
+            line.append({x + channelWidth / 2, y(s.counts[channel])});
+        }
+        if (!bars)
+            d.Polyline(line, s.colour, 1.5);
     }
-    if (!data.bars)
-        d.Polyline(line, kSpectrumColour, 1.5);
     d.Rect(area, kAxisColour);
+    if (data.series.size() > 1)
+        DrawLegend(d, data, area);
     return d;
 }
 

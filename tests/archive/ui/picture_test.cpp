@@ -88,8 +88,9 @@ TEST(Pictures, EveryTypeIsWrittenAndAnUnknownSuffixRefused)
     QTemporaryDir dir;
     SpectrumChartData spectrum;
     spectrum.title = QStringLiteral("Spectrum");
+    SpectrumSeries& series = spectrum.series.emplace_back();
     for (int c = 0; c < 96; ++c)
-        spectrum.counts[c] = c == 60 ? 250 : c % 7;
+        series.counts[c] = c == 60 ? 250 : c % 7;
     const Drawing drawing = DrawSpectrumChart(spectrum);
     QString error;
     ASSERT_TRUE(SaveDrawing(drawing, dir.filePath(QStringLiteral("s.PNG")), &error, 2)) << error.toStdString();
