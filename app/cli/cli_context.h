@@ -61,5 +61,7 @@ int RunMonitor(CliContext& ctx, const QCommandLineParser& args);
 monitor::ReadingSinkFactory MonitorSinks(const monitor::MonitorConfig& config, const QCommandLineParser& args,
                                          monitor::MonitorLog& log, QString* problem);
 int RunArchive(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunReport(CliContext& ctx, const QCommandLineParser& args);
 
 }  // namespace kestrel::cli

@@ -5,6 +5,8 @@
 #include "shell/system_language.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <cstdio>
 
 using namespace kestrel::cli;
@@ -77,6 +79,17 @@ const CommandHelp kCommands[] = {
      "                      its probes, its records and spectra as CSV or JSON Lines,\n"
      "                      working copies (SN_*.MDB) added to it, a range deleted;\n"
      "                      T is an ISO 8601 date or date-time, local time without an offset\n"},
+    {"plot",
+     "  plot history|spectra --serial S [--from T] [--to T] [--method A|AC] [--unit bq|pci]\n"
+     "       --out FILE.png|svg|pdf\n"
+     "                      the archived history chart (radon, temperature, humidity) or the\n"
+     "                      sum of the archived spectra of the range as a picture\n"},
+    {"report",
+     "  report --serial S [--from T] [--to T] [--method A|AC] [--reference eu|us|who|VALUE]\n"
+     "         [--unit bq|pci] [--language cz|en|de|it] --out FILE.pdf\n"
+     "                      the measurement report of the range from the archive (A4 PDF);\n"
+     "                      reference levels eu 300 Bq/m³ (default), us 148 Bq/m³, who 100 Bq/m³,\n"
+     "                      or a VALUE in the report's unit\n"},
 };
 
 const char* kGlobalOptions =
@@ -157,6 +170,8 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("format"), QStringLiteral("csv or jsonl"), QStringLiteral("format")},
         {QStringLiteral("unit"), QStringLiteral("bq or pci"), QStringLiteral("unit")},
         {QStringLiteral("out"), QStringLiteral("output file"), QStringLiteral("file")},
+        {QStringLiteral("method"), QStringLiteral("A or AC"), QStringLiteral("method")},
+        {QStringLiteral("reference"), QStringLiteral("reference level"), QStringLiteral("level")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
         {QStringLiteral("version"), QStringLiteral("name and version")},
     });
@@ -201,11 +216,29 @@ int Help(const QString& command)
     return kOk;
 }
 
+// Painting text (plot, report) needs a GUI application; without a display
+// of its own choosing it paints on the offscreen platform. Every other
+// command keeps the plain core application.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    AddOptions(parser);
+    const QString command = parser.parse(NormaliseArguments(arguments)) ? parser.positionalArguments().value(0) : QString();
+    if (command != QLatin1String("plot") && command != QLatin1String("report"))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("kestrelGAUGE"));
     QCoreApplication::setApplicationName(QStringLiteral("kestrelGAUGE"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTREL_VERSION));
@@ -266,5 +299,9 @@ int main(int argc, char** argv)
         return RunUpgrade(ctx, parser, positional);
     if (command == QLatin1String("archive"))
         return RunArchive(ctx, parser, positional);
+    if (command == QLatin1String("plot"))
+        return RunPlot(ctx, parser, positional);
+    if (command == QLatin1String("report"))
+        return RunReport(ctx, parser);
     return Usage(QStringLiteral("unknown command %1").arg(command));
 }

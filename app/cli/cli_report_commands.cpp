@@ -1,0 +1,139 @@
+// plot history|spectra and report: pictures and the measurement report drawn
+// from the lasting archive.
+#include "archive/archive.h"
+#include "archive/archive_time.h"
+#include "archive/picture/archive_pictures.h"
+#include "cli_context.h"
+#include "shell/data_directory.h"
+
+#include <QFileInfo>
+
+namespace kestrel::cli {
+
+namespace {
+
+using archive::Archive;
+using picture::ChartRequest;
+
+bool OpenExistingArchive(const CliContext& ctx, Archive& archive)
+{
+    const QString path = archive::ArchivePath(ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir));
+    if (!QFileInfo::exists(path)) {
+        Fail(QStringLiteral("there is no archive yet (%1): a download or archive import makes it").arg(path));
+        return false;
+    }
+    if (archive.Open(path))
+        return true;
+    Fail(archive.ErrorText());
+    return false;
+}
+
+// --serial, --from, --to, --method and --unit; false after saying what is wrong.
+bool ReadChartRequest(const CliContext& ctx, const QCommandLineParser& args, ChartRequest* request)
+{
+    request->serial = args.value(QStringLiteral("serial"));
+    if (request->serial.isEmpty()) {
+        Fail(QStringLiteral("--serial S names the probe (archive probes lists them)"));
+        return false;
+    }
+    for (const bool isEnd : {false, true}) {
+        const QString name = isEnd ? QStringLiteral("to") : QStringLiteral("from");
+        if (!args.isSet(name))
+            continue;
+        const std::optional<QDateTime> bound = archive::ParseTimeBound(args.value(name), isEnd);
+        if (!bound) {
+            Fail(QStringLiteral("--%1 %2 is not an ISO 8601 date or date-time").arg(name, args.value(name)));
+            return false;
+        }
+        (isEnd ? request->range.to : request->range.from) = *bound;
+    }
+    const QString method = args.value(QStringLiteral("method")).toUpper();
+    if (!method.isEmpty() && method != QLatin1String("A") && method != QLatin1String("AC")) {
+        Fail(QStringLiteral("--method takes A or AC"));
+        return false;
+    }
+    request->method = method == QLatin1String("AC") ? archive::RadonMethod::AC : archive::RadonMethod::A;
+    const QString unit = args.value(QStringLiteral("unit")).toLower();
+    if (!unit.isEmpty() && unit != QLatin1String("bq") && unit != QLatin1String("pci")) {
+        Fail(QStringLiteral("--unit takes bq or pci"));
+        return false;
+    }
+    request->unit = unit == QLatin1String("pci") ? archive::ConcentrationUnit::PciPerL : archive::ConcentrationUnit::BqPerM3;
+    request->language = ctx.state.LanguageIndex;
+    return true;
+}
+
+// eu, us, who or a number in the report's unit; nullopt for anything else.
+std::optional<double> ReferenceBq(const QString& text, archive::ConcentrationUnit unit)
+{
+    if (text.isEmpty() || text == QLatin1String("eu"))
+        return archive::kReferenceEuropean;
+    if (text == QLatin1String("us"))
+        return archive::kReferenceUsAction;
+    if (text == QLatin1String("who"))
+        return archive::kReferenceWho;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !(value > 0))
+        return std::nullopt;
+    return archive::FromUnit(value, unit);
+}
+
+QString OutPath(const QCommandLineParser& args)
+{
+    const QString out = args.value(QStringLiteral("out"));
+    if (out.isEmpty())
+        Fail(QStringLiteral("--out FILE names the file to write"));
+    return out;
+}
+
+}  // namespace
+
+int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional)
+{
+    const QString what = positional.value(1);
+    if (what != QLatin1String("history") && what != QLatin1String("spectra")) {
+        Fail(QStringLiteral("usage: plot history|spectra --serial S [--from T] [--to T] --out FILE.png|svg|pdf"));
+        return kUsage;
+    }
+    ChartRequest request;
+    const QString out = OutPath(args);
+    if (out.isEmpty() || !ReadChartRequest(ctx, args, &request))
+        return kUsage;
+    if (picture::FormatOfPath(out) == picture::PictureFormat::Unknown)
+        return Fail(QStringLiteral("%1: unknown picture type; the file name must end in .png, .svg or .pdf").arg(out));
+    Archive archive;
+    if (!OpenExistingArchive(ctx, archive))
+        return kFailed;
+    picture::Drawing drawing;
+    QString error;
+    const bool drawn = what == QLatin1String("history") ? picture::ArchiveHistoryChart(archive, request, &drawing, &error)
+                                                         : picture::ArchiveSpectrumChart(archive, request, &drawing, &error);
+    if (!drawn || !picture::SaveDrawing(drawing, out, &error, 2))
+        return Fail(error);
+    return kOk;
+}
+
+int RunReport(CliContext& ctx, const QCommandLineParser& args)
+{
+    ChartRequest request;
+    const QString out = OutPath(args);
+    if (out.isEmpty() || !ReadChartRequest(ctx, args, &request))
+        return kUsage;
+    picture::ReportRequest report;
+    const std::optional<double> reference = ReferenceBq(args.value(QStringLiteral("reference")).toLower(), request.unit);
+    if (!reference) {
+        Fail(QStringLiteral("--reference takes eu (300 Bq/m³), us (148 Bq/m³), who (100 Bq/m³) or a value in the report's unit"));
+        return kUsage;
+    }
+    report.referenceBqPerM3 = *reference;
+    Archive archive;
+    if (!OpenExistingArchive(ctx, archive))
+        return kFailed;
+    QString error;
+    if (!picture::ArchiveReport(archive, request, report, out, &error))
+        return Fail(error);
+    return kOk;
+}
+
+}  // namespace kestrel::cli

@@ -1,0 +1,114 @@
+#include "archive/picture/archive_pictures.h"
+
+#include "archive/picture/column_thinning.h"
+#include "archive/picture/spectrum_chart.h"
+
+namespace kestrel::picture {
+
+using archive::Quantity;
+
+bool ResolveRange(archive::Archive& archive, const QString& serial, archive::TimeRange* range,
+                  archive::ProbeIdentity* identity, QString* error)
+{
+    for (const archive::ArchivedProbe& probe : archive.Probes()) {
+        if (probe.identity.serial != serial)
+            continue;
+        if (!range->from.isValid())
+            range->from = probe.firstRecord;
+        if (!range->to.isValid())
+            range->to = probe.lastRecord;
+        if (identity)
+            *identity = probe.identity;
+        return true;
+    }
+    *error = archive.ErrorText().isEmpty() ? QStringLiteral("the archive holds no probe %1").arg(serial)
+                                           : archive.ErrorText();
+    return false;
+}
+
+namespace {
+
+QVector<archive::ColumnExtremes> InUnit(QVector<archive::ColumnExtremes> columns, archive::ConcentrationUnit unit)
+{
+    for (archive::ColumnExtremes& c : columns) {
+        c.min = archive::ToUnit(c.min, unit);
+        c.max = archive::ToUnit(c.max, unit);
+    }
+    return columns;
+}
+
+QString PeriodTitle(const QString& serial, const archive::TimeRange& range)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    return QStringLiteral("%1   %2 – %3").arg(serial, range.from.toString(format), range.to.toString(format));
+}
+
+}  // namespace
+
+bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request, Drawing* drawing, QString* error,
+                         QSizeF size)
+{
+    archive::TimeRange range = request.range;
+    if (!ResolveRange(archive, request.serial, &range, nullptr, error))
+        return false;
+    const int columns = HistoryColumns(size);
+    HistoryChartData data = HistoryFrame(range.from, range.to, request.method, request.unit, request.language);
+    data.title = PeriodTitle(request.serial, range);
+    const Quantity radon = request.method == archive::RadonMethod::AC ? Quantity::RnAC : Quantity::RnA;
+    auto extremes = [&](Quantity quantity) {
+        return PlaceInColumns(archive.Extremes(request.serial, range, quantity, columns), range.from, range.to, columns);
+    };
+    data.series[0].columns = InUnit(extremes(radon), request.unit);
+    data.series[1].columns = extremes(Quantity::Temperature);
+    data.series[2].columns = extremes(Quantity::Humidity);
+    *drawing = DrawHistoryChart(data, size);
+    return true;
+}
+
+bool ArchiveSpectrumChart(archive::Archive& archive, const ChartRequest& request, Drawing* drawing, QString* error)
+{
+    archive::TimeRange range = request.range;
+    if (!ResolveRange(archive, request.serial, &range, nullptr, error))
+        return false;
+    SpectrumChartData data;
+    SpectrumSeries& sum = data.series.emplace_back();
+    int spectra = 0;
+    const bool ok = archive.ForEachSpectrum(request.serial, request.range, [&](const archive::ArchivedSpectrum& s) {
+        for (size_t c = 0; c < s.channels.size(); ++c)
+            sum.counts[c] += s.channels[c];
+        ++spectra;
+        return true;
+    });
+    if (!ok) {
+        *error = archive.ErrorText();
+        return false;
+    }
+    data.title = QStringLiteral("%1   (%2 spectra)").arg(PeriodTitle(request.serial, range)).arg(spectra);
+    *drawing = DrawSpectrumChart(data);
+    return true;
+}
+
+bool ArchiveReport(archive::Archive& archive, const ChartRequest& request, ReportRequest report, const QString& path,
+                   QString* error)
+{
+    archive::TimeRange range = request.range;
+    if (!ResolveRange(archive, request.serial, &range, &report.probe, error))
+        return false;
+    report.from = range.from;
+    report.to = range.to;
+    report.method = request.method;
+    report.unit = request.unit;
+    report.language = request.language;
+    QVector<archive::ArchivedRecord> records;
+    const bool read = archive.ForEachRecord(request.serial, range, [&records](const archive::ArchivedRecord& r) {
+        records.append(r);
+        return true;
+    });
+    if (!read) {
+        *error = archive.ErrorText();
+        return false;
+    }
+    return WriteReportPdf(records, report, path, error);
+}
+
+}  // namespace kestrel::picture

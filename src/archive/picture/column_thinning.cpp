@@ -1,0 +1,65 @@
+#include "archive/picture/column_thinning.h"
+
+#include <algorithm>
+
+namespace kestrel::picture {
+
+namespace {
+
+// The column [from, to] puts a time in, or -1 outside.
+int ColumnOf(const QDateTime& time, qint64 start, double span, int columns)
+{
+    const double position = (time.toMSecsSinceEpoch() - start) / span;
+    if (position < 0 || position > 1)
+        return -1;
+    return std::min(columns - 1, int(position * columns));
+}
+
+}  // namespace
+
+QVector<archive::ColumnExtremes> PlaceInColumns(const QVector<archive::ColumnExtremes>& filled, const QDateTime& from,
+                                                const QDateTime& to, int columns)
+{
+    QVector<archive::ColumnExtremes> out(std::max(columns, 0));
+    const qint64 start = from.toMSecsSinceEpoch();
+    const double span = std::max<qint64>(1, to.toMSecsSinceEpoch() - start);
+    for (const archive::ColumnExtremes& c : filled) {
+        const int column = columns > 0 ? ColumnOf(std::min(c.minTime, c.maxTime), start, span, columns) : -1;
+        if (column < 0)
+            continue;
+        archive::ColumnExtremes& into = out[column];
+        // Two of the archive's slots may round into one column: keep both extremes.
+        if (!into.minTime.isValid() || c.min < into.min)
+            into.min = c.min, into.minTime = c.minTime;
+        if (!into.maxTime.isValid() || c.max > into.max)
+            into.max = c.max, into.maxTime = c.maxTime;
+    }
+    return out;
+}
+
+QVector<archive::ColumnExtremes> ThinToColumns(const QVector<TimedValue>& values, const QDateTime& from,
+                                               const QDateTime& to, int columns)
+{
+    QVector<archive::ColumnExtremes> out(std::max(columns, 0));
+    if (columns <= 0)
+        return out;
+    const qint64 start = from.toMSecsSinceEpoch();
+    const double span = std::max<qint64>(1, to.toMSecsSinceEpoch() - start);
+    for (const TimedValue& v : values) {
+        const int column = ColumnOf(v.time, start, span, columns);
+        if (column < 0)
+            continue;
+        archive::ColumnExtremes& c = out[column];
+        if (!c.minTime.isValid() || v.value < c.min) {
+            c.min = v.value;
+            c.minTime = v.time;
+        }
+        if (!c.maxTime.isValid() || v.value > c.max) {
+            c.max = v.value;
+            c.maxTime = v.time;
+        }
+    }
+    return out;
+}
+
+}  // namespace kestrel::picture
