@@ -121,8 +121,11 @@ bool MosquittoBroker::Start()
 
 bool MosquittoBroker::Stop()
 {
-    if (!IsRunning())
-        return true;
+    // A SIGTERM that comes while the broker is still entering its main loop
+    // is forgotten by it, so the signal is repeated until it ends.
+    QTimer repeat;
+    QObject::connect(&repeat, &QTimer::timeout, &process_, &QProcess::terminate);
+    repeat.start(500);
     process_.terminate();
     return WaitUntil([this] { return process_.state() == QProcess::NotRunning; }, kDeadlineMs);
 }

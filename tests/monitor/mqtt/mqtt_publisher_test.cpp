@@ -259,7 +259,7 @@ TEST_F(MqttPublishing, ReadingsQueuedBeforeARestartArePublishedAfterIt)
 
 TEST_F(MqttPublishing, TheQueueBoundDropsTheOldestAndSaysSo)
 {
-    ASSERT_TRUE(broker.Stop());
+    ASSERT_TRUE(broker.Stop()) << broker.Log().toStdString();
     const QDateTime now = QDateTime::currentDateTime();
     {
         const auto week = Publisher();  // the default bound: 7 days
