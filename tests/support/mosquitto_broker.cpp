@@ -61,7 +61,16 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 MosquittoBroker::MosquittoBroker(const QString& user, const QString& password) : port_(FreePort())
 {
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    configured_ = dir_.isValid() && port_ > 0 && WriteConfig(user, password);
+    configured_ = dir_.isValid() && port_ > 0;
+    if (configured_ && user.isEmpty()) {
+        listenerLines_ << QStringLiteral("allow_anonymous true");
+    } else if (configured_) {
+        const QString passwords = dir_.filePath(QStringLiteral("passwords"));
+        QFile(passwords).open(QIODevice::WriteOnly);
+        configured_ = QProcess::execute(kPasswordTool, {QStringLiteral("-b"), passwords, user, password}) == 0;
+        listenerLines_ << QStringLiteral("allow_anonymous false") << QStringLiteral("password_file %1").arg(passwords);
+    }
+    configured_ = configured_ && WriteConfig();
 }
 
 MosquittoBroker::~MosquittoBroker()
@@ -72,33 +81,51 @@ MosquittoBroker::~MosquittoBroker()
     }
 }
 
-bool MosquittoBroker::WriteConfig(const QString& user, const QString& password)
+bool MosquittoBroker::WriteConfig()
 {
-    QStringList lines{QStringLiteral("listener %1 127.0.0.1").arg(port_),
-                      QStringLiteral("persistence true"),
-                      QStringLiteral("persistence_location %1/").arg(dir_.path()),
-                      QStringLiteral("queue_qos0_messages true"),
-                      QStringLiteral("log_dest stderr"),  // unbuffered, unlike stdout into a pipe
-                      QStringLiteral("log_type error"),
-                      QStringLiteral("log_type warning"),
-                      QStringLiteral("log_type notice"),
-                      QStringLiteral("log_type information")};
+    QStringList lines{QStringLiteral("listener %1 127.0.0.1").arg(port_)};
+    lines << listenerLines_
+          << QStringLiteral("persistence true") << QStringLiteral("persistence_location %1/").arg(dir_.path())
+          << QStringLiteral("queue_qos0_messages true")
+          << QStringLiteral("log_dest stderr")  // unbuffered, unlike stdout into a pipe
+          << QStringLiteral("log_type error") << QStringLiteral("log_type warning")
+          << QStringLiteral("log_type notice") << QStringLiteral("log_type information");
     // Started as root it would change to its own user, who cannot write the
     // temporary folder; as anybody else this line changes nothing.
     if (const passwd* me = ::getpwuid(::getuid()))
         lines << QStringLiteral("user %1").arg(QString::fromLocal8Bit(me->pw_name));
-    if (user.isEmpty()) {
-        lines << QStringLiteral("allow_anonymous true");
-    } else {
-        const QString passwords = dir_.filePath(QStringLiteral("passwords"));
-        QFile(passwords).open(QIODevice::WriteOnly);
-        if (QProcess::execute(kPasswordTool, {QStringLiteral("-b"), passwords, user, password}) != 0)
-            return false;
-        lines << QStringLiteral("allow_anonymous false") << QStringLiteral("password_file %1").arg(passwords);
-    }
     QFile config(dir_.filePath(QStringLiteral("mosquitto.conf")));
     return config.open(QIODevice::WriteOnly)
         && config.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) > 0;
+}
+
+bool MosquittoBroker::EnableTls()
+{
+    const auto file = [this](const char* name) { return dir_.filePath(QLatin1String(name)); };
+    QFile extensions(file("server.ext"));
+    if (!configured_ || !extensions.open(QIODevice::WriteOnly) || extensions.write("subjectAltName=IP:127.0.0.1\n") <= 0)
+        return false;
+    extensions.close();
+    const QString openssl = QStringLiteral("openssl");
+    const QStringList ecKey{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    const QList<QStringList> steps{
+        QStringList{"req", "-x509"} + ecKey + QStringList{"-keyout", file("ca.key"), "-out", file("ca.pem"), "-days", "2", "-subj", "/CN=kestrelGAUGE test CA"},
+        QStringList{"req"} + ecKey + QStringList{"-keyout", file("server.key"), "-out", file("server.csr"), "-subj", "/CN=127.0.0.1"},
+        QStringList{"x509", "-req", "-in", file("server.csr"), "-CA", file("ca.pem"), "-CAkey", file("ca.key"),
+                    "-CAcreateserial", "-out", file("server.pem"), "-days", "2", "-extfile", file("server.ext")},
+    };
+    for (const QStringList& step : steps) {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(openssl, step);
+        if (!tool.waitForFinished(kDeadlineMs) || tool.exitCode() != 0)
+            return false;
+    }
+    listenerLines_ << QStringLiteral("cafile %1").arg(file("ca.pem"))
+                   << QStringLiteral("certfile %1").arg(file("server.pem"))
+                   << QStringLiteral("keyfile %1").arg(file("server.key"));
+    return WriteConfig();
 }
 
 bool MosquittoBroker::Start()

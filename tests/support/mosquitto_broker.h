@@ -33,6 +33,11 @@ public:
     MosquittoBroker(const MosquittoBroker&) = delete;
     MosquittoBroker& operator=(const MosquittoBroker&) = delete;
 
+    // Makes the listener TLS only, with a certificate for 127.0.0.1 signed by
+    // a CA of its own, whose file CaFile() names. Before Start().
+    bool EnableTls();
+    QString CaFile() const { return dir_.filePath(QStringLiteral("ca.pem")); }
+
     // Starts the broker and waits until it listens; again on the same port
     // after Stop(), with the sessions and retained messages it saved.
     bool Start();
@@ -44,12 +49,13 @@ public:
     QString Log() const { return log_; }
 
 private:
-    bool WriteConfig(const QString& user, const QString& password);
+    bool WriteConfig();
 
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
     QString log_;
+    QStringList listenerLines_;  // settings of the listener beside its address
     bool configured_ = false;
 };
 

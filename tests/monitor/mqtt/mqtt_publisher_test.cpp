@@ -305,3 +305,31 @@ TEST_F(MqttPublishing, PasswordIsUsedButNeverShown)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MqttPublishingTls, PublishesToABrokerItTrustsThroughTheCaFile)
+{
+    QTemporaryDir dir;
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.EnableTls());
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    MqttSettings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = broker.Port();
+    settings.tls = true;
+    settings.caFile = broker.CaFile();
+    MqttPublisher publisher(settings, dir.filePath(QStringLiteral("archive.sqlite")));
+    QStringList events;
+    QObject::connect(&publisher, &MqttPublisher::event, [&](const QString& line) { events << line; });
+    publisher.Online(kCellar);
+    LiveReading reading;
+    reading.time = QDateTime::currentDateTime();
+    reading.rnA = 150;
+    publisher.Reading(kCellar, reading);
+    EXPECT_TRUE(WaitUntil([&] { return publisher.Pending() == 0; }, MosquittoBroker::kDeadlineMs))
+        << events.join(u'\n').toStdString() << broker.Log().toStdString();
+    EXPECT_TRUE(events.contains(QStringLiteral("broker connected")));
+}
+
+}  // namespace
