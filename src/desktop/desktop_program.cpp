@@ -1,6 +1,8 @@
 #include "desktop/desktop_program.h"
 
 #include "acquisition/ui/console_window.h"
+#include "archive/archive.h"
+#include "archive/ui/archive_page.h"
 #include "desktop/panel_buttons.h"
 #include "config/settings_tab.h"
 #include "config/ui/settings_page.h"
@@ -93,6 +95,8 @@ void DesktopProgram::BuildDataViews()
     form5_->EmbedPage(0, history);
     form5_->EmbedPage(1, chart);
     form5_->EmbedPage(2, spectra);
+    archivePage_ = new ArchivePage(archive::ArchivePath(data_), dialogs_, state_.LanguageIndex, tabs->widget(4));
+    form5_->EmbedPage(4, archivePage_);
     views_ = new DataViews(state_, frontend_, *settings_, *history, *chart, *spectra, this);
     settingsPage_ = new SettingsPage(
         link_, tabs->widget(3), [this](bool running) { running ? cycle_.StartTimer() : cycle_.StopTimer(); }, this);
@@ -132,6 +136,8 @@ void DesktopProgram::ConnectServiceButtons()
     connect(form5_.get(), &MainWindow::tabSelected, this, [this](int index) {
         if (index == 3)
             link_.RunUserAction([this] { settingsPage_->Enter(); });
+        else if (index == 4)
+            archivePage_->Reload();
     });
     connect(Control<QAbstractButton>(form1_.get(), QStringLiteral("Command10")), &QAbstractButton::clicked,
             settingsPage_, [this] { link_.RunUserAction([this] { UpgradeFromConsole(); }); });

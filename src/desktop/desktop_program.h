@@ -28,6 +28,7 @@
 
 namespace kestrel {
 
+class ArchivePage;
 class ConsoleWindow;
 class DataViews;
 class HistoryChartView;
@@ -86,6 +87,7 @@ public:
     DataViews& Views() { return *views_; }
     // The settings page of Form5 and the upgrade buttons.
     SettingsPage& ProbeSettings() { return *settingsPage_; }
+    ArchivePage& Archive() { return *archivePage_; }
     // Form2 while it is on screen, else null.
     ExitWindow* OpenExitWindow() const { return form2_ && form2_->isVisible() ? form2_.data() : nullptr; }
     // What the record history and the spectrum list hold.
@@ -130,6 +132,7 @@ private:
     SpectrumListModel spectra_;
     DataViews* views_ = nullptr;            // a child of this program
     SettingsPage* settingsPage_ = nullptr;  // a child of this program
+    ArchivePage* archivePage_ = nullptr;    // a child of the archive tab
     QPointer<ExitWindow> form2_;
     QTimer historyRefresh_;  // one reload for a burst of size changes
     bool exiting_ = false;

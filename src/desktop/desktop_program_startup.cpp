@@ -1,5 +1,7 @@
 // The start-up sequence and the language switch of the desktop program.
 #include "acquisition/ui/console_window.h"
+#include "archive/archive.h"
+#include "archive/ui/archive_page.h"
 #include "shell/start_values.h"
 #include "shell/string_table.h"
 #include "desktop/desktop_program.h"
@@ -75,6 +77,7 @@ void DesktopProgram::ApplyLanguage(int language)
     }
     LabelMainWindow(*form5_, state_);
     views_->ApplyLanguage();
+    archivePage_->SetLanguage(language);
     QApplication::processEvents();
 }
 

@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include "archive/ui/archive_page_texts.h"
+
 #include <QTabWidget>
 
 namespace kestrel {
@@ -61,6 +63,8 @@ void LabelTabs(QTabWidget* tabs, int16_t language)
                                 LocalText(14, language)};
     for (int i = 0; i < tabs->count() && i < 4; ++i)
         tabs->setTabText(i, ShownText(captions[i]));
+    if (tabs->count() > 4)
+        tabs->setTabText(4, ArchivePageWords(ArchivePageText::Tab, language));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ void MainWindow::LayoutTopArea(double innerWidth)
 
 void MainWindow::LayoutTabs(double innerWidth, double innerHeight)
 {
-    if (state_.CurrentTab > 3)
+    if (state_.CurrentTab >= tabs_->count())
         state_.CurrentTab = 0;
     {
         // Restoring the page is not a choice of the user's.

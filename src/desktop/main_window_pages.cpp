@@ -40,6 +40,8 @@ void MainWindow::BuildTabs()
         QWidget* page = NewPage(tabs_, i);
         tabs_->addTab(page, designCaptions.at(i));
     }
+    // The lasting archive's tab, beside the four of the working copy.
+    tabs_->addTab(Named<QWidget>(tabs_, QStringLiteral("ArchiveTab")), QStringLiteral("&Archiv"));
     BuildChartPage(tabs_->widget(1));
     BuildSettingsPage(tabs_->widget(3));
 }

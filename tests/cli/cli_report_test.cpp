@@ -3,6 +3,7 @@
 #include "support/cli_runner.h"
 #include "support/report_archive.h"
 
+#include <QRegularExpression>
 #include <QFile>
 #include <QImage>
 #include <QProcess>

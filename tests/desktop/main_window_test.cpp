@@ -71,9 +71,11 @@ TEST(MainWindow, EveryNamedControlExists)
 
     auto* tabs = f.Find<QTabWidget>(QStringLiteral("SSTab1"));
     ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 4);
+    // The four pages of the working copy, then the lasting archive's.
+    ASSERT_EQ(tabs->count(), 5);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(tabs->widget(i)->objectName(), QStringLiteral("Picture3(%1)").arg(i));
+    EXPECT_EQ(tabs->widget(4)->objectName(), QStringLiteral("ArchiveTab"));
 }
 
 TEST(MainWindow, PickersAreFilledInOrder)

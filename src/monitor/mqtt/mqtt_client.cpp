@@ -82,16 +82,15 @@ bool MqttClient::Start(QString* error)
         return true;
     if (!Configure(error))
         return false;
-    // A broker that is down or a name that does not resolve yet is tried
-    // again by the network thread; only a refused setting is final.
-    const int rc = mosquitto_connect_async(mosq_, settings_.host.toUtf8().constData(), settings_.port,
-                                           settings_.keepaliveSeconds);
-    if (rc == MOSQ_ERR_INVAL)
-        return Check(rc, "connect", error);
+    // With the network thread running first, the library connects in that
+    // thread (name lookup included) and keeps trying while the broker is
+    // down; connecting first would give up after one refused attempt.
     if (!Check(mosquitto_loop_start(mosq_), "network thread", error))
         return false;
     looping_ = true;
-    return true;
+    return Check(mosquitto_connect_async(mosq_, settings_.host.toUtf8().constData(), settings_.port,
+                                         settings_.keepaliveSeconds),
+                 "connect", error);
 }
 
 int MqttClient::Publish(const QString& topic, const QByteArray& payload, bool retain)

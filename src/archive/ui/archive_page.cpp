@@ -1,0 +1,431 @@
+#include "archive/ui/archive_page.h"
+
+#include "archive/archive_formats.h"
+#include "archive/picture/archive_pictures.h"
+#include "archive/report_statistics.h"
+#include "archive/report_texts.h"
+#include "archive/ui/archive_page_texts.h"
+#include "archive/ui/drawing_view.h"
+#include "widgets/named_widgets.h"
+#include "widgets/user_dialogs.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kestrel {
+
+namespace {
+
+using archive::ReportText;
+using archive::TextId;
+
+constexpr int kRedrawDelayMs = 150;  // a resize burst redraws once
+
+QString TimeText(const QDateTime& time)
+{
+    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+}
+
+QTableWidgetItem* Cell(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+}  // namespace
+
+ArchivePage::ArchivePage(QString archivePath, UserDialogs& dialogs, int language, QWidget* parent)
+    : QWidget(parent), archivePath_(std::move(archivePath)), dialogs_(dialogs), language_(language)
+{
+    setObjectName(QStringLiteral("ArchivePage"));
+    BuildControls();
+    redraw_.setSingleShot(true);
+    redraw_.setInterval(kRedrawDelayMs);
+    connect(&redraw_, &QTimer::timeout, this, &ArchivePage::DrawChart);
+    connect(chart_, &DrawingView::resized, &redraw_, qOverload<>(&QTimer::start));
+    Label();
+}
+
+void ArchivePage::BuildControls()
+{
+    probes_ = Named<QTableWidget>(this, QStringLiteral("ArchiveProbes"), 0, 5);
+    probes_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    probes_->setSelectionMode(QAbstractItemView::SingleSelection);
+    probes_->verticalHeader()->hide();
+    probes_->horizontalHeader()->setStretchLastSection(true);
+    probes_->setMaximumHeight(130);
+    connect(probes_, &QTableWidget::itemSelectionChanged, this, &ArchivePage::ProbeChosen);
+
+    chart_ = new DrawingView(this);
+    chart_->setObjectName(QStringLiteral("ArchiveChart"));
+    summary_ = Named<QLabel>(this, QStringLiteral("ArchiveSummary"));
+    summary_->setWordWrap(true);
+    summary_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_->setMinimumWidth(300);
+    summary_->setMaximumWidth(380);
+    status_ = Named<QLabel>(this, QStringLiteral("ArchiveStatus"));
+    status_->setWordWrap(true);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(chart_, 1);
+    middle->addWidget(summary_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(probes_);
+    layout->addWidget(BuildRangeRow());
+    layout->addLayout(middle, 1);
+    layout->addWidget(BuildButtonRow());
+    layout->addWidget(status_);
+}
+
+QWidget* ArchivePage::BuildRangeRow()
+{
+    auto* row = new QWidget(this);
+    auto* grid = new QHBoxLayout(row);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const auto date = [&](const char* name) {
+        auto* edit = Named<QDateEdit>(row, QLatin1String(name));
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        connect(edit, &QDateEdit::dateChanged, this, &ArchivePage::Refresh);
+        return edit;
+    };
+    fromLabel_ = new QLabel(row);
+    from_ = date("ArchiveFrom");
+    toLabel_ = new QLabel(row);
+    to_ = date("ArchiveTo");
+    methodLabel_ = new QLabel(row);
+    method_ = Named<QComboBox>(row, QStringLiteral("ArchiveMethod"));
+    method_->addItems({QStringLiteral("A"), QStringLiteral("AC")});
+    referenceLabel_ = new QLabel(row);
+    reference_ = Named<QComboBox>(row, QStringLiteral("ArchiveReference"));
+    reference_->setEditable(true);
+    reference_->addItems({QStringLiteral("300"), QStringLiteral("148"), QStringLiteral("100")});
+    unitLabel_ = new QLabel(row);
+    unit_ = Named<QComboBox>(row, QStringLiteral("ArchiveUnit"));
+    unit_->addItems({QStringLiteral("Bq/m³"), QStringLiteral("pCi/L")});
+    connect(method_, &QComboBox::currentIndexChanged, this, &ArchivePage::Refresh);
+    connect(reference_, &QComboBox::currentTextChanged, this, &ArchivePage::ShowSummary);
+    connect(unit_, &QComboBox::currentIndexChanged, this, &ArchivePage::Refresh);
+    for (QWidget* w : std::initializer_list<QWidget*>{fromLabel_, from_, toLabel_, to_, methodLabel_, method_,
+                                                       referenceLabel_, reference_, unitLabel_, unit_})
+        grid->addWidget(w);
+    grid->addStretch(1);
+    return row;
+}
+
+QWidget* ArchivePage::BuildButtonRow()
+{
+    auto* row = new QWidget(this);
+    auto* buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    const auto button = [&](const char* name, void (ArchivePage::*action)()) {
+        auto* b = Named<QPushButton>(row, QLatin1String(name));
+        connect(b, &QPushButton::clicked, this, action);
+        buttons->addWidget(b);
+        return b;
+    };
+    csv_ = button("ArchiveCsvButton", &ArchivePage::ExportCsv);
+    report_ = button("ArchiveReportButton", &ArchivePage::SaveReport);
+    image_ = button("ArchiveImageButton", &ArchivePage::SaveImage);
+    buttons->addStretch(1);
+    import_ = button("ArchiveImportButton", &ArchivePage::ImportWorkingCopies);
+    delete_ = button("ArchiveDeleteButton", &ArchivePage::DeleteRange);
+    return row;
+}
+
+void ArchivePage::SetLanguage(int language)
+{
+    language_ = language;
+    Label();
+    Refresh();
+}
+
+void ArchivePage::Label()
+{
+    const auto words = [this](ArchivePageText id) { return ArchivePageWords(id, language_); };
+    fromLabel_->setText(words(ArchivePageText::From));
+    toLabel_->setText(words(ArchivePageText::To));
+    methodLabel_->setText(words(ArchivePageText::Method));
+    referenceLabel_->setText(words(ArchivePageText::Reference));
+    unitLabel_->setText(words(ArchivePageText::Unit));
+    csv_->setText(words(ArchivePageText::Csv));
+    report_->setText(ReportText(TextId::ReportButton, language_));
+    image_->setText(ReportText(TextId::SaveImage, language_));
+    import_->setText(words(ArchivePageText::Import));
+    delete_->setText(words(ArchivePageText::Delete));
+    probes_->setHorizontalHeaderLabels({ReportText(TextId::SerialNumber, language_),
+                                        ReportText(TextId::DeviceCode, language_),
+                                        ReportText(TextId::Records, language_),
+                                        words(ArchivePageText::FirstRecord), words(ArchivePageText::LastRecord)});
+}
+
+bool ArchivePage::OpenArchive()
+{
+    if (archive_.IsOpen() || archive_.Open(archivePath_))
+        return true;
+    Say(archive_.ErrorText());
+    return false;
+}
+
+void ArchivePage::Reload()
+{
+    if (!OpenArchive())
+        return;
+    const QString chosen = SelectedSerial();
+    const QVector<archive::ArchivedProbe> probes = archive_.Probes();
+    {
+        const QSignalBlocker quiet(probes_);
+        probes_->setRowCount(int(probes.size()));
+        for (int row = 0; row < probes.size(); ++row) {
+            const archive::ArchivedProbe& p = probes[row];
+            probes_->setItem(row, 0, Cell(p.identity.serial));
+            probes_->setItem(row, 1, Cell(p.identity.deviceCode));
+            probes_->setItem(row, 2, Cell(QString::number(p.records)));
+            probes_->setItem(row, 3, Cell(TimeText(p.firstRecord)));
+            probes_->setItem(row, 4, Cell(TimeText(p.lastRecord)));
+        }
+    }
+    summary_->setText(probes.isEmpty() ? ArchivePageWords(ArchivePageText::Empty, language_) : QString());
+    int row = 0;
+    for (int i = 0; i < probes.size(); ++i) {
+        if (probes[i].identity.serial == chosen)
+            row = i;
+    }
+    if (!probes.isEmpty())
+        probes_->selectRow(row);
+}
+
+QString ArchivePage::SelectedSerial() const
+{
+    const QList<QTableWidgetItem*> items = probes_->selectedItems();
+    return items.isEmpty() ? QString() : probes_->item(items.first()->row(), 0)->text();
+}
+
+archive::TimeRange ArchivePage::ShownRange() const
+{
+    return {QDateTime(from_->date(), QTime(0, 0)), QDateTime(to_->date(), QTime(23, 59, 59))};
+}
+
+const picture::Drawing& ArchivePage::Chart() const
+{
+    return chart_->Shown();
+}
+
+// A probe chosen: the range becomes its whole record, which the user narrows.
+void ArchivePage::ProbeChosen()
+{
+    const QString serial = SelectedSerial();
+    for (const archive::ArchivedProbe& p : archive_.Probes()) {
+        if (p.identity.serial != serial || !p.firstRecord.isValid())
+            continue;
+        const QSignalBlocker quietFrom(from_);
+        const QSignalBlocker quietTo(to_);
+        from_->setDate(p.firstRecord.date());
+        to_->setDate(p.lastRecord.date());
+    }
+    Refresh();
+}
+
+void ArchivePage::Refresh()
+{
+    DrawChart();
+    ShowSummary();
+}
+
+static picture::ChartRequest RequestOf(const QString& serial, const archive::TimeRange& range, int method, int unit,
+                                int language)
+{
+    picture::ChartRequest request;
+    request.serial = serial;
+    request.range = range;
+    request.method = method == 1 ? archive::RadonMethod::AC : archive::RadonMethod::A;
+    request.unit = unit == 1 ? archive::ConcentrationUnit::PciPerL : archive::ConcentrationUnit::BqPerM3;
+    request.language = language;
+    return request;
+}
+
+void ArchivePage::DrawChart()
+{
+    const QString serial = SelectedSerial();
+    picture::Drawing drawing;
+    QString error;
+    if (!serial.isEmpty() && OpenArchive()
+        && !picture::ArchiveHistoryChart(archive_,
+                                         RequestOf(serial, ShownRange(), method_->currentIndex(),
+                                                   unit_->currentIndex(), language_),
+                                         &drawing, &error, QSizeF(chart_->size())))
+        Say(error);
+    chart_->SetDrawing(drawing);
+}
+
+double ArchivePage::ReferenceBqPerM3() const
+{
+    bool ok = false;
+    const double value = reference_->currentText().trimmed().replace(u',', u'.').toDouble(&ok);
+    return ok && value > 0 ? value : archive::kReferenceEuropean;
+}
+
+void ArchivePage::ShowSummary()
+{
+    const QString serial = SelectedSerial();
+    if (serial.isEmpty() || !OpenArchive())
+        return;
+    const auto method = method_->currentIndex() == 1 ? archive::RadonMethod::AC : archive::RadonMethod::A;
+    const auto unit = unit_->currentIndex() == 1 ? archive::ConcentrationUnit::PciPerL
+                                                  : archive::ConcentrationUnit::BqPerM3;
+    const QVector<archive::ArchivedRecord> records = archive_.Records(serial, ShownRange());
+    if (records.isEmpty()) {
+        summary_->setText(ReportText(TextId::NoRecords, language_));
+        return;
+    }
+    const archive::ReportStatistics st = archive::ComputeReportStatistics(records, method, ReferenceBqPerM3());
+    const QString u = archive::UnitName(unit);
+    const auto value = [&](double bq) { return QStringLiteral("%1 %2").arg(archive::ToUnit(bq, unit), 0, 'f', 1).arg(u); };
+    const auto line = [&](TextId id, const QString& text) {
+        return QStringLiteral("<b>%1:</b> %2<br>").arg(ReportText(id, language_).toHtmlEscaped(), text.toHtmlEscaped());
+    };
+    QString html;
+    html += line(TextId::Records, QString::number(st.count));
+    html += line(TextId::Duration, QStringLiteral("%1 h").arg(st.durationHours, 0, 'f', 1));
+    html += line(TextId::Mean, value(st.mean));
+    html += line(TextId::Median, value(st.median));
+    html += line(TextId::StandardDeviation, value(st.standardDeviation));
+    html += line(TextId::Minimum, value(st.minimum.value) + QStringLiteral(" (") + TimeText(st.minimum.time) + u')');
+    html += line(TextId::Maximum, value(st.maximum.value) + QStringLiteral(" (") + TimeText(st.maximum.time) + u')');
+    html += line(TextId::RecordsAbove, QStringLiteral("%1 %").arg(100 * st.shareRecordsAbove, 0, 'f', 1));
+    html += line(TextId::HoursAbove, QStringLiteral("%1 / %2").arg(st.hoursAbove).arg(st.hours));
+    html += line(TextId::Temperature, QStringLiteral("%1 °C (%2 – %3)").arg(st.temperature.mean, 0, 'f', 1)
+                                          .arg(st.temperature.min, 0, 'f', 0).arg(st.temperature.max, 0, 'f', 0));
+    html += line(TextId::Humidity, QStringLiteral("%1 % (%2 – %3)").arg(st.humidity.mean, 0, 'f', 1)
+                                       .arg(st.humidity.min, 0, 'f', 0).arg(st.humidity.max, 0, 'f', 0));
+    html += line(TextId::ConfidenceInterval,
+                 st.interval.valid ? value(st.interval.low) + QStringLiteral(" – ") + value(st.interval.high)
+                                   : QStringLiteral("—"));
+    const TextId conclusion = st.conclusion == archive::Conclusion::Below   ? TextId::ConclusionBelow
+                              : st.conclusion == archive::Conclusion::Above ? TextId::ConclusionAbove
+                                                                            : TextId::ConclusionNotDecidable;
+    html += QStringLiteral("<br>") + ReportText(conclusion, language_).arg(value(st.reference)).toHtmlEscaped();
+    if (st.shorterThanMinimum)
+        html += QStringLiteral("<br><br>")
+                + ReportText(TextId::WarningShort, language_).arg(st.durationHours, 0, 'f', 1).toHtmlEscaped();
+    summary_->setText(html);
+}
+
+void ArchivePage::Say(const QString& text)
+{
+    status_->setText(text);
+}
+
+void ArchivePage::ExportCsv()
+{
+    const QString serial = SelectedSerial();
+    if (serial.isEmpty())
+        return Say(ArchivePageWords(ArchivePageText::NoProbe, language_));
+    const QString path = dialogs_.SaveFileName(this, ArchivePageWords(ArchivePageText::Csv, language_).remove(u'…'),
+                                               serial + QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Say(file.errorString());
+    archive::RecordWriter writer(file, archive::FileFormat::Csv,
+                                 unit_->currentIndex() == 1 ? archive::RadonUnit::PciPerL : archive::RadonUnit::BqPerM3);
+    archive_.ForEachRecord(serial, ShownRange(), [&](const archive::ArchivedRecord& r) {
+        writer.Write(r);
+        return writer.Ok();
+    });
+    Say(writer.Finish() ? ArchivePageWords(ArchivePageText::Saved, language_).arg(path) : file.errorString());
+}
+
+void ArchivePage::SaveReport()
+{
+    const QString serial = SelectedSerial();
+    if (serial.isEmpty())
+        return Say(ArchivePageWords(ArchivePageText::NoProbe, language_));
+    const QString path = dialogs_.SaveFileName(this, ReportText(TextId::ReportButton, language_).remove(u'…'),
+                                               serial + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const picture::ChartRequest request =
+        RequestOf(serial, ShownRange(), method_->currentIndex(), unit_->currentIndex(), language_);
+    picture::ReportRequest report;
+    report.from = request.range.from;
+    report.to = request.range.to;
+    report.method = request.method;
+    report.unit = request.unit;
+    report.language = language_;
+    report.referenceBqPerM3 = ReferenceBqPerM3();
+    QString error;
+    Say(picture::ArchiveReport(archive_, request, report, path, &error)
+            ? ArchivePageWords(ArchivePageText::Saved, language_).arg(path)
+            : error);
+}
+
+void ArchivePage::SaveImage()
+{
+    const QString serial = SelectedSerial();
+    if (serial.isEmpty())
+        return Say(ArchivePageWords(ArchivePageText::NoProbe, language_));
+    const QString path =
+        dialogs_.SaveFileName(this, ReportText(TextId::SaveImage, language_).remove(u'…'), serial + QStringLiteral(".png"),
+                              QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    picture::Drawing drawing;
+    QString error;
+    const bool drawn = picture::ArchiveHistoryChart(
+        archive_, RequestOf(serial, ShownRange(), method_->currentIndex(), unit_->currentIndex(), language_),
+        &drawing, &error);
+    Say(drawn && picture::SaveDrawing(drawing, path, &error, 2)
+            ? ArchivePageWords(ArchivePageText::Saved, language_).arg(path)
+            : error);
+}
+
+void ArchivePage::ImportWorkingCopies()
+{
+    const QString path = dialogs_.OpenFileName(this, ArchivePageWords(ArchivePageText::Import, language_).remove(u'…'),
+                                               QStringLiteral("SN_*.MDB (SN_*.MDB *.mdb)"));
+    if (path.isEmpty() || !OpenArchive())
+        return;
+    archive::AddCounts records, spectra;
+    if (!archive_.ImportWorkingCopy(path, &records, &spectra))
+        return Say(archive_.ErrorText());
+    Say(ArchivePageWords(ArchivePageText::Imported, language_).arg(records.added).arg(spectra.added));
+    Reload();
+}
+
+void ArchivePage::DeleteRange()
+{
+    const QString serial = SelectedSerial();
+    if (serial.isEmpty())
+        return Say(ArchivePageWords(ArchivePageText::NoProbe, language_));
+    const archive::TimeRange range = ShownRange();
+    qint64 records = 0, spectra = 0, readings = 0;
+    if (!archive_.CountRange(serial, range, &records, &spectra, &readings))
+        return Say(archive_.ErrorText());
+    const QString question = ArchivePageWords(ArchivePageText::DeleteQuestion, language_)
+                                 .arg(serial, TimeText(range.from), TimeText(range.to))
+                                 .arg(records)
+                                 .arg(spectra)
+                                 .arg(readings);
+    if (!dialogs_.AskYesNo(this, question, ArchivePageWords(ArchivePageText::Delete, language_).remove(u'…')))
+        return;
+    qint64 removed = 0;
+    if (!archive_.DeleteRange(serial, range, &removed))
+        return Say(archive_.ErrorText());
+    Say(ArchivePageWords(ArchivePageText::Deleted, language_).arg(removed));
+    Reload();
+}
+
+}  // namespace kestrel

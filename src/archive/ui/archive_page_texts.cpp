@@ -1,0 +1,54 @@
+#include "archive/ui/archive_page_texts.h"
+
+#include <array>
+
+namespace kestrel {
+
+namespace {
+
+using Texts = std::array<const char*, 4>;  // cz, en, de, it
+
+// In ArchivePageText order.
+const Texts kWords[] = {
+    {"&Archiv", "&Archive", "Ar&chiv", "&Archivio"},
+    {"Od:", "From:", "Von:", "Da:"},
+    {"Do:", "To:", "Bis:", "A:"},
+    {"Metoda:", "Method:", "Methode:", "Metodo:"},
+    {"Referenční úroveň (Bq/m³):", "Reference level (Bq/m³):", "Referenzwert (Bq/m³):", "Livello di riferimento (Bq/m³):"},
+    {"Jednotka:", "Unit:", "Einheit:", "Unità:"},
+    {"Export CSV…", "Export CSV…", "CSV-Export…", "Esporta CSV…"},
+    {"Smazat…", "Delete…", "Löschen…", "Elimina…"},
+    {"Import…", "Import…", "Import…", "Importa…"},
+    {"Archiv je zatím prázdný: každé stažení do něj přidá záznamy sondy.",
+     "The archive is empty so far: every download adds the probe's records to it.",
+     "Das Archiv ist noch leer: Jeder Download fügt ihm die Datensätze der Sonde hinzu.",
+     "L'archivio è ancora vuoto: ogni scaricamento vi aggiunge le registrazioni della sonda."},
+    {"Uloženo do %1", "Saved to %1", "Gespeichert in %1", "Salvato in %1"},
+    {"Smazat z archivu sondy %1 v období %2 – %3:\n%4 záznamů, %5 spekter a %6 živých hodnot?\n"
+     "Smazání nelze vrátit.",
+     "Delete from the archive, for probe %1 from %2 to %3:\n%4 records, %5 spectra and %6 live readings?\n"
+     "This cannot be undone.",
+     "Aus dem Archiv löschen, für Sonde %1 von %2 bis %3:\n%4 Datensätze, %5 Spektren und %6 Live-Werte?\n"
+     "Das lässt sich nicht rückgängig machen.",
+     "Eliminare dall'archivio, per la sonda %1 dal %2 al %3:\n%4 registrazioni, %5 spettri e %6 letture dal "
+     "vivo?\nL'operazione non si può annullare."},
+    {"Smazáno položek: %1", "Deleted: %1 items", "Gelöscht: %1 Einträge", "Eliminati: %1 elementi"},
+    {"Vyberte sondu.", "Choose a probe.", "Wählen Sie eine Sonde.", "Scegliere una sonda."},
+    {"Importováno: %1 nových záznamů a %2 nových spekter", "Imported: %1 new records and %2 new spectra",
+     "Importiert: %1 neue Datensätze und %2 neue Spektren", "Importati: %1 nuove registrazioni e %2 nuovi spettri"},
+    {"První záznam", "First record", "Erster Datensatz", "Prima registrazione"},
+    {"Poslední záznam", "Last record", "Letzter Datensatz", "Ultima registrazione"},
+    {"Spektra", "Spectra", "Spektren", "Spettri"},
+};
+
+static_assert(std::size(kWords) == size_t(ArchivePageText::Count), "one row of words an ArchivePageText");
+
+}  // namespace
+
+QString ArchivePageWords(ArchivePageText id, int language)
+{
+    const int column = language >= 0 && language < 4 ? language : 1;
+    return QString::fromUtf8(kWords[int(id)][column]);
+}
+
+}  // namespace kestrel
