@@ -1,0 +1,145 @@
+// The monitor publishing to a real broker: readings of simulated probes under
+// their own serials, retained discovery messages, availability, and nothing
+// lost or repeated across a broker outage.
+#include "archive/archive.h"
+#include "shell/data_directory.h"
+#include "support/monitor_process.h"
+#include "support/mosquitto_broker.h"
+#include "support/sim_process.h"
+
+#include <QJsonDocument>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+constexpr int kFindMs = 30000;
+using Messages = QVector<MqttSubscriber::Message>;
+
+QVector<QJsonObject> StatesOf(const Messages& messages, const QString& serial)
+{
+    QVector<QJsonObject> states;
+    for (const auto& m : messages) {
+        if (m.topic == QStringLiteral("kestrelgauge/%1/state").arg(serial))
+            states.append(QJsonDocument::fromJson(m.payload).object());
+    }
+    return states;
+}
+
+QStringList Broker(const MosquittoBroker& broker)
+{
+    return {QStringLiteral("--mqtt"), QStringLiteral("mqtt://127.0.0.1:%1").arg(broker.Port())};
+}
+
+QStringList Sim(const char* preset, const char* serial)
+{
+    return {QStringLiteral("--preset"), QString::fromLatin1(preset), QStringLiteral("--serial"),
+            QString::fromLatin1(serial), QStringLiteral("--pace")};
+}
+
+}  // namespace
+
+TEST(MonitorMqtt, TwoProbesPublishUnderTheirSerialsWithDiscoveryAndAvailability)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    SimProcess kavor(Sim("kavor", "MQTTA1"));
+    SimProcess meltika(Sim("meltika-sd", "MQTTB2"));
+    ASSERT_TRUE(kavor.started() && meltika.started());
+    MqttSubscriber live(broker.Port(), {QStringLiteral("kestrelgauge/#")}, QStringLiteral("live"));
+    ASSERT_TRUE(live.WaitConnected());
+
+    QTemporaryDir data;
+    MonitorProcess monitor(data.path(), Broker(broker) + QStringList{
+        QStringLiteral("--ha-discovery"), QStringLiteral("--download-every"), QStringLiteral("0"),
+        QStringLiteral("--port"), kavor.ptyPath(), QStringLiteral("--port"), meltika.ptyPath()});
+    ASSERT_TRUE(live.WaitFor([](const Messages& m) {
+        return StatesOf(m, QStringLiteral("MQTTA1")).size() >= 2 && StatesOf(m, QStringLiteral("MQTTB2")).size() >= 2;
+    }, kFindMs)) << broker.Log().toStdString();
+
+    for (const char* serial : {"MQTTA1", "MQTTB2"}) {
+        const QJsonObject state = StatesOf(live.Messages(), QLatin1String(serial)).first();
+        EXPECT_EQ(state.value(QStringLiteral("serial")).toString(), QLatin1String(serial));
+        EXPECT_TRUE(state.value(QStringLiteral("rn_a_bq_m3")).isDouble());
+        EXPECT_TRUE(state.value(QStringLiteral("temperature_c")).isDouble());
+        EXPECT_TRUE(state.value(QStringLiteral("time")).toString().contains(u'T'));
+    }
+    // The slower probe has no AC value live; the faster one has.
+    EXPECT_TRUE(StatesOf(live.Messages(), QStringLiteral("MQTTA1")).first().value(QStringLiteral("rn_ac_bq_m3")).isNull());
+    EXPECT_TRUE(StatesOf(live.Messages(), QStringLiteral("MQTTB2")).first().value(QStringLiteral("rn_ac_bq_m3")).isDouble());
+
+    // Discovery is retained: a subscriber that comes later still gets it.
+    MqttSubscriber late(broker.Port(), {QStringLiteral("homeassistant/#")}, QStringLiteral("late"));
+    ASSERT_TRUE(late.WaitFor([](const Messages& m) {
+        int configs = 0;
+        for (const auto& message : m)
+            configs += message.retained && message.topic.endsWith(QLatin1String("/config"));
+        return configs >= 10;  // five quantities of two probes
+    }, kFindMs));
+
+    ASSERT_TRUE(monitor.terminate(5000));
+    ASSERT_TRUE(live.WaitFor([](const Messages& m) {
+        int offline = 0;
+        for (const auto& message : m)
+            offline += message.topic.endsWith(QLatin1String("/availability")) && message.payload == "offline";
+        return offline >= 2;
+    }));
+}
+
+TEST(MonitorMqtt, ABrokerOutageLosesNoReadingAndRepeatsNone)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    SimProcess sim(Sim("zimov", "MQTTC3"));
+    ASSERT_TRUE(sim.started());
+    MqttSubscriber live(broker.Port(), {QStringLiteral("kestrelgauge/+/state")}, QStringLiteral("outage"));
+    ASSERT_TRUE(live.WaitConnected());
+    QTemporaryDir data;
+    MonitorProcess monitor(data.path(), Broker(broker) + QStringList{QStringLiteral("--download-every"),
+                                                                     QStringLiteral("0"), QStringLiteral("--port"),
+                                                                     sim.ptyPath()});
+    const auto readings = [&] { return StatesOf(live.Messages(), QStringLiteral("MQTTC3")).size(); };
+    ASSERT_TRUE(live.WaitFor([&](const Messages&) { return readings() >= 2; }, kFindMs));
+
+    ASSERT_TRUE(broker.Stop());
+    // The probe goes on being read while the broker is away.
+    ASSERT_TRUE(monitor.waitForEvent(QStringLiteral("broker-lost"), kFindMs));
+    const qint64 before = readings();
+    archive::Archive archive;
+    ASSERT_TRUE(archive.Open(archive::ArchivePath(DataDirectory(data.path()))));
+    const auto archived = [&] {
+        qint64 n = 0;
+        archive.ForEachReading(QStringLiteral("MQTTC3"), {}, [&](const archive::LiveReading&) { return ++n, true; });
+        return n;
+    };
+    const qint64 atStop = archived();
+    ASSERT_TRUE(WaitUntil([&] { return archived() >= atStop + 4; }, kFindMs));
+    ASSERT_TRUE(broker.Start());
+
+    // Everything read meanwhile arrives after the broker is back, once each.
+    const qint64 target = archived();
+    ASSERT_TRUE(live.WaitFor([&](const Messages&) { return readings() >= target; }, kFindMs))
+        << before << " " << readings() << " of " << target;
+    ASSERT_TRUE(monitor.terminate(5000));
+    // Readings are told apart by their instant (to the second: they are 1.5 s apart).
+    QSet<qint64> published;
+    for (const QJsonObject& state : StatesOf(live.Messages(), QStringLiteral("MQTTC3"))) {
+        const QString time = state.value(QStringLiteral("time")).toString();
+        const qint64 instant = QDateTime::fromString(time, Qt::ISODate).toSecsSinceEpoch();
+        EXPECT_FALSE(published.contains(instant)) << "published twice: " << time.toStdString();
+        published.insert(instant);
+    }
+    qint64 checked = 0;
+    archive.ForEachReading(QStringLiteral("MQTTC3"), {}, [&](const archive::LiveReading& r) {
+        if (++checked <= target) {
+            EXPECT_TRUE(published.contains(r.time.toSecsSinceEpoch()))
+                << "never published: " << r.time.toString(Qt::ISODate).toStdString();
+        }
+        return true;
+    });
+    EXPECT_GE(checked, target);
+}
