@@ -231,8 +231,10 @@ void ArchivePage::ProbeChosen()
             continue;
         const QSignalBlocker quietFrom(from_);
         const QSignalBlocker quietTo(to_);
-        from_->setDate(p.firstRecord.date());
-        to_->setDate(p.lastRecord.date());
+        // The calendar speaks the PC's days; a record keeps the offset of
+        // its download, which may be another.
+        from_->setDate(p.firstRecord.toLocalTime().date());
+        to_->setDate(p.lastRecord.toLocalTime().date());
     }
     Refresh();
 }
