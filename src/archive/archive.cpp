@@ -59,6 +59,12 @@ const char* QuantityColumn(Quantity quantity)
     return "rn_a";
 }
 
+// Identity fields are never Null in the file: unknown is empty.
+QString Text(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 template <typename T>
 QVariant Optional(const std::optional<T>& value)
 {
@@ -210,7 +216,7 @@ struct Archive::Impl {
             "ON CONFLICT (serial) DO UPDATE SET "
             "device_code = CASE WHEN excluded.device_code <> '' THEN excluded.device_code ELSE device_code END, "
             "firmware = CASE WHEN excluded.firmware <> '' THEN excluded.firmware ELSE firmware END"),
-            {identity.serial, identity.deviceCode, identity.firmware});
+            {identity.serial, Text(identity.deviceCode), Text(identity.firmware)});
         if (!q)
             return false;
         return ProbeId(identity.serial, id);
@@ -239,7 +245,7 @@ struct Archive::Impl {
             return false;
         QSqlQuery* q = Run(QStringLiteral("INSERT INTO downloads (probe_id, downloaded_at_utc, utc_offset_s, "
                                           "device_code, firmware, source) VALUES (?, ?, ?, ?, ?, ?)"),
-                           {probeId, downloadedAtUtc, offset, probe.deviceCode, probe.firmware, source});
+                           {probeId, downloadedAtUtc, offset, Text(probe.deviceCode), Text(probe.firmware), source});
         if (!q)
             return false;
         downloadId = q->lastInsertId().toLongLong();
