@@ -96,7 +96,7 @@ QString CheckOrCreate(QSqlDatabase& db)
 QString ApplyConnectionSettings(QSqlDatabase& db)
 {
     for (const char* pragma : {"PRAGMA busy_timeout = 15000", "PRAGMA journal_mode = WAL",
-                               "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
+                               "PRAGMA synchronous = NORMAL", "PRAGMA cache_size = -16384"}) {
         const QString error = Run(db, QString::fromLatin1(pragma));
         if (!error.isEmpty())
             return error;
