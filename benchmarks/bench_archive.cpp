@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 using namespace kestrel;
@@ -20,6 +21,21 @@ using namespace kestrel::archive;
 using namespace kestrel::bench;
 
 namespace {
+
+// Wall-clock and processor time: on a machine shared with other work the
+// processor time is what the archive itself costs.
+struct Stopwatch {
+    Stopwatch() { wall.start(); }
+    double WallMs() const { return wall.nsecsElapsed() / 1e6; }
+    double CpuMs() const { return 1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC; }
+    QElapsedTimer wall;
+    std::clock_t cpu = std::clock();
+};
+
+std::string Times(double wallMs, double cpuMs)
+{
+    return Format("%.0f ms (%.0f ms processor)", wallMs, cpuMs);
+}
 
 constexpr int kProbes = 20;
 constexpr int kRecordsPerProbe = 365 * 24 * 6;  // a year at 10 minutes
@@ -64,43 +80,41 @@ double BuildArchive(Archive& archive, int* failures)
     return timer.elapsed() / 1000.0;
 }
 
-// A full memory of new records, committed 16 at a time as the SD-card
-// download's replies bring them.
-double AddDownload(Archive& archive, int firstIndex, AddCounts* counts, int* failures)
+// A full memory of new records, committed `perCommit` at a time (16: as the
+// SD-card download's replies bring them).
+std::string AddDownload(Archive& archive, int firstIndex, int perCommit, AddCounts* counts, int* failures)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     *failures += archive.BeginDownload(Probe(0), DownloadTime()) ? 0 : 1;
     for (int i = 0; i < kDownload; ++i) {
         *failures += archive.AddRecord(RecordAt(firstIndex + i)) ? 0 : 1;
-        if ((i + 1) % 16 == 0)
+        if ((i + 1) % perCommit == 0)
             *failures += archive.Commit() ? 0 : 1;
     }
     *failures += archive.Commit() ? 0 : 1;
-    *counts = archive.RecordCounts();
     archive.EndDownload();
-    return timer.nsecsElapsed() / 1e6;
+    *counts = archive.RecordCounts();
+    return Times(watch.WallMs(), watch.CpuMs());
 }
 
-double MedianExtremesMs(Archive& archive, const QString& serial, const TimeRange& range, int* columns)
+std::string MedianExtremes(Archive& archive, const QString& serial, const TimeRange& range, int* columns)
 {
-    std::vector<double> runs;
+    std::vector<double> wall, cpu;
     for (int run = 0; run < 5; ++run) {
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch watch;
         *columns = int(archive.Extremes(serial, range, Quantity::RnA, 1000).size());
-        runs.push_back(timer.nsecsElapsed() / 1e6);
+        wall.push_back(watch.WallMs());
+        cpu.push_back(watch.CpuMs());
     }
-    return Median(runs);
+    return Times(Median(wall), Median(cpu));
 }
 
-double ExportRowsPerSecond(Archive& archive, const QString& path, qint64* rows)
+std::string ExportRowsPerSecond(Archive& archive, const QString& path, qint64* rows)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return -1;
-    QElapsedTimer timer;
-    timer.start();
+        return Failed();
+    const Stopwatch watch;
     RecordWriter writer(file, FileFormat::Csv, RadonUnit::BqPerM3);
     *rows = 0;
     const bool read = archive.ForEachRecord(Probe(0).serial, {}, [&](const ArchivedRecord& r) {
@@ -109,9 +123,10 @@ double ExportRowsPerSecond(Archive& archive, const QString& path, qint64* rows)
         return true;
     });
     if (!read || !writer.Finish())
-        return -1;
+        return Failed();
     file.close();
-    return *rows / (timer.nsecsElapsed() / 1e9);
+    return Format("%.0f rows/s (%.0f rows/s of processor time)", *rows / (watch.WallMs() / 1000),
+                  *rows / (watch.CpuMs() / 1000));
 }
 
 }  // namespace
@@ -126,38 +141,43 @@ int main(int argc, char** argv)
         return 1;
     }
     int failures = 0;
+    const Stopwatch buildWatch;
     const double buildSeconds = BuildArchive(archive, &failures);
     PrintRow(Format("archive: build %d records (%d probes, a year at 10 min)", kProbes * kRecordsPerProbe, kProbes),
-             failures ? Failed() : Format("%.1f s (%.0f rows/s)", buildSeconds, kProbes * kRecordsPerProbe / buildSeconds));
+             failures ? Failed()
+                      : Format("%.1f s (%.1f s processor, %.0f rows/s)", buildSeconds, buildWatch.CpuMs() / 1000,
+                               kProbes * kRecordsPerProbe / buildSeconds));
 
     AddCounts counts;
-    const double addMs = AddDownload(archive, kRecordsPerProbe, &counts, &failures);
+    const std::string add = AddDownload(archive, kRecordsPerProbe, 16, &counts, &failures);
     PrintRow("archive: add a 65,535-record download (new records, committed per 16)",
-             failures || counts.added != kDownload ? Failed() : Format("%.0f ms", addMs), "< 1000 ms");
-    const double againMs = AddDownload(archive, kRecordsPerProbe, &counts, &failures);
+             failures || counts.added != kDownload ? Failed() : add, "< 1000 ms");
+    const std::string again = AddDownload(archive, kRecordsPerProbe, 16, &counts, &failures);
     PrintRow("archive: the same download again (all known, nothing added)",
-             failures || counts.known != kDownload ? Failed() : Format("%.0f ms", againMs), "< 1000 ms");
+             failures || counts.known != kDownload ? Failed() : again, "< 1000 ms");
+    const std::string whole = AddDownload(archive, kRecordsPerProbe + kDownload, kDownload, &counts, &failures);
+    PrintRow("archive: add a 65,535-record download in one transaction",
+             failures || counts.added != kDownload ? Failed() : whole, "< 1000 ms");
 
     int columns = 0;
-    const double yearMs = MedianExtremesMs(archive, Probe(1).serial, {}, &columns);
-    PrintRow(Format("archive: chart extremes of one probe's year, 1000 columns (%d drawn)", columns),
-             Format("%.0f ms", yearMs), "< 300 ms");
+    const std::string year = MedianExtremes(archive, Probe(1).serial, {}, &columns);
+    PrintRow(Format("archive: chart extremes of one probe's year, 1000 columns (%d drawn)", columns), year,
+             "< 300 ms");
     // The archive's whole span, for the probe with the most records.
-    TimeRange whole;
+    TimeRange span;
     for (const ArchivedProbe& probe : archive.Probes()) {
-        if (!whole.from.isValid() || probe.firstRecord < whole.from)
-            whole.from = probe.firstRecord;
-        if (!whole.to.isValid() || probe.lastRecord > whole.to)
-            whole.to = probe.lastRecord;
+        if (!span.from.isValid() || probe.firstRecord < span.from)
+            span.from = probe.firstRecord;
+        if (!span.to.isValid() || probe.lastRecord > span.to)
+            span.to = probe.lastRecord;
     }
-    const double wholeMs = MedianExtremesMs(archive, Probe(0).serial, whole, &columns);
+    const std::string wholeRange = MedianExtremes(archive, Probe(0).serial, span, &columns);
     PrintRow(Format("archive: chart extremes over the whole archive range (%d records), 1000 columns (%d drawn)",
-                    kRecordsPerProbe + kDownload, columns),
-             Format("%.0f ms", wholeMs), "< 300 ms");
+                    kRecordsPerProbe + 2 * kDownload, columns),
+             wholeRange, "< 300 ms");
 
     qint64 rows = 0;
-    const double rate = ExportRowsPerSecond(archive, dir.filePath(QStringLiteral("export.csv")), &rows);
-    PrintRow(Format("archive: CSV export of one probe (%lld rows)", rows),
-             rate < 0 ? Failed() : Format("%.0f rows/s", rate), ">= 200000 rows/s");
+    const std::string rate = ExportRowsPerSecond(archive, dir.filePath(QStringLiteral("export.csv")), &rows);
+    PrintRow(Format("archive: CSV export of one probe (%lld rows)", rows), rate, ">= 200000 rows/s");
     return failures == 0 ? 0 : 1;
 }
