@@ -30,6 +30,18 @@ QString DescribeState(const ProbeModel& model)
         .arg(model.rules().baudRate);
 }
 
+QString MeasureMore(const QStringList& words, ProbeModel& model)
+{
+    bool recordsOk = true, spectraOk = true;
+    const int records = words.value(1).toInt(&recordsOk);
+    const int spectra = words.size() == 3 ? words[2].toInt(&spectraOk) : 0;
+    if (words.size() < 2 || words.size() > 3 || !recordsOk || !spectraOk || records < 0 || spectra < 0
+        || records > 65535 || spectra > 65535)
+        return QStringLiteral("error usage: measure RECORDS [SPECTRA]");
+    model.storeMore(records, spectra);
+    return DescribeState(model);
+}
+
 }  // namespace
 
 QString RunControlCommand(const QString& line, ControlTargets targets)
@@ -44,7 +56,9 @@ QString RunControlCommand(const QString& line, ControlTargets targets)
     }
     if (command == QLatin1String("state") && words.size() == 1)
         return DescribeState(targets.model);
-    return QStringLiteral("error unknown command \"%1\"; commands: fault, clear, state, vanish, unplug, plug, counts").arg(line);
+    if (command == QLatin1String("measure"))
+        return MeasureMore(words, targets.model);
+    return QStringLiteral("error unknown command \"%1\"; commands: fault, clear, state, measure, vanish, unplug, plug, counts").arg(line);
 }
 
 }  // namespace kestrel::sim

@@ -5,6 +5,7 @@
 //   fault KIND [CODE|*] [COUNT]  KIND hits the next COUNT (1) requests with CODE (* any)
 //   clear                        drops the faults still pending
 //   state                        "ok records=N spectra=N mode=normal|bootloader baud=N"
+//   measure RECORDS [SPECTRA]    the memory grows by that many newer items, then as state
 //   vanish                       the terminal disappears, then "ok" and "vanished", then exit 0
 //   unplug                       the terminal disappears, the probe stays: "ok" once it is gone
 //                                (with --vanish-every it comes back after the down time)
@@ -20,10 +21,10 @@ namespace kestrel::sim {
 
 struct ControlTargets {
     FaultPlan& faults;
-    const ProbeModel& model;
+    ProbeModel& model;
 };
 
-// fault KIND [CODE|*] [COUNT] | clear | state. (vanish, unplug, plug and
+// fault KIND [CODE|*] [COUNT] | clear | state | measure. (vanish, unplug, plug and
 // counts are the simulator's own.)
 QString RunControlCommand(const QString& line, ControlTargets targets);
 

@@ -46,6 +46,14 @@ ProbeModel::ProbeModel(const SimOptions& options)
     measurementStart_ = now - kMeasuringBeforeStart;
 }
 
+void ProbeModel::storeMore(int records, int spectra)
+{
+    recordCount_ += records;
+    lastRecordTime_ += int64_t(records) * recordSpacing_;
+    spectrumCount_ += spectra;
+    lastSpectrumTime_ += int64_t(spectra) * spectrumSpacing_;
+}
+
 int ProbeModel::recordPeriodSeconds() const
 {
     return std::max<int>(user_.recordPeriod, 1) * 60;

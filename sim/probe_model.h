@@ -73,6 +73,9 @@ public:
     UserBlock& user() { return user_; }
     uint16_t& alarmLimit() { return alarmLimit_; }  // shared by both blocks
 
+    // The probe measures on: `records` and `spectra` new items after the
+    // newest, the stored ones unchanged.
+    void storeMore(int records, int spectra);
     void deleteRecords() { recordCount_ = 0; }
     void deleteSpectra() { spectrumCount_ = 0; }
     void initialiseAll();

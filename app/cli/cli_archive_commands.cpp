@@ -167,6 +167,8 @@ int WriteItems(const CliContext& ctx, const QCommandLineParser& args, bool spect
     Archive archive;
     if (!OpenArchive(ctx, archive, false))
         return kFailed;
+    if (!archive.HasProbe(q.serial))
+        return Fail(QStringLiteral("the archive holds no probe %1 (archive probes lists them)").arg(q.serial));
     Output out(args.value(QStringLiteral("out")));
     if (!out.Opened())
         return Fail(QStringLiteral("%1: %2").arg(args.value(QStringLiteral("out")), out.ErrorText()));

@@ -2,6 +2,7 @@
 
 #include "acquisition/live_cycle_displays.h"
 #include "archive/archive.h"
+#include "archive/archive_feed.h"
 #include "protocol/models.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
@@ -57,15 +58,21 @@ Downloader::Downloader(ProbeLink& link, ProbeStore& store, std::function<void()>
       s_(link.state()),
       fe_(link.frontend()),
       store_(&store),
-      archive_(link.state(), link.frontend(), archive::ArchivePath(store.Directory())),
+      archive_(std::make_unique<archive::ArchiveFeed>(link.state(), link.frontend(),
+                                                      archive::ArchivePath(store.Directory()))),
       refreshViews_(std::move(refreshViews))
 {
 }
 
 Downloader::Downloader(ProbeLink& link, archive::Archive& archive)
-    : link_(link), s_(link.state()), fe_(link.frontend()), archive_(link.state(), link.frontend(), archive)
+    : link_(link),
+      s_(link.state()),
+      fe_(link.frontend()),
+      archive_(std::make_unique<archive::ArchiveFeed>(link.state(), link.frontend(), archive))
 {
 }
+
+Downloader::~Downloader() = default;
 
 int Downloader::Committed(bool records) const
 {
@@ -78,7 +85,7 @@ DownloadOutcome Downloader::DownloadProbeMemory()
 {
     outcome_ = {};
     endNow_ = false;
-    archive_.Begin(QDateTime::currentDateTime());
+    archive_->Begin(QDateTime::currentDateTime());
     archiveRecords_ = archiveSpectra_ = 0;
     const int recordsBefore = Committed(true);
     const int spectraBefore = Committed(false);
@@ -90,11 +97,11 @@ DownloadOutcome Downloader::DownloadProbeMemory()
     } else {
         EndDownload(false);
     }
-    archive_.End();
-    outcome_.recordsArchived = archive_.RecordCounts().added;
-    outcome_.spectraArchived = archive_.SpectrumCounts().added;
-    outcome_.archiveFailed = archive_.Failed();
-    outcome_.archiveError = archive_.ErrorText();
+    archive_->End();
+    outcome_.recordsArchived = archive_->RecordCounts().added;
+    outcome_.spectraArchived = archive_->SpectrumCounts().added;
+    outcome_.archiveFailed = archive_->Failed();
+    outcome_.archiveError = archive_->ErrorText();
     outcome_.recordsStored = Committed(true) - recordsBefore;
     outcome_.spectraStored = Committed(false) - spectraBefore;
     return outcome_;
@@ -190,7 +197,7 @@ bool Downloader::Keep(bool stored)
 {
     if (!stored) {
         if (!outcome_.storeFailed)
-            outcome_.storeError = store_ ? store_->LastError() : archive_.ErrorText();
+            outcome_.storeError = store_ ? store_->LastError() : archive_->ErrorText();
         outcome_.storeFailed = true;
         s_.RecordDialogState = 55;
     }
@@ -203,11 +210,11 @@ bool Downloader::CommitReply()
 {
     if (store_) {
         const bool flushed = Keep(store_->Flush());
-        archive_.Commit();
+        archive_->Commit();
         return flushed;
     }
-    const archive::AddCounts records = archive_.RecordCounts(), spectra = archive_.SpectrumCounts();
-    if (!Keep(archive_.Commit()))
+    const archive::AddCounts records = archive_->RecordCounts(), spectra = archive_->SpectrumCounts();
+    if (!Keep(archive_->Commit()))
         return false;
     archiveRecords_ = int(records.added + records.known);
     archiveSpectra_ = int(spectra.added + spectra.known);
@@ -222,10 +229,10 @@ bool Downloader::StoreRecord()
     if (store_) {
         if (!store_->StoreRecord(1))
             return false;
-        archive_.Record(s_.LastRecord);
+        archive_->Record(s_.LastRecord);
         return true;
     }
-    return archive_.Record(s_.LastRecord);
+    return archive_->Record(s_.LastRecord);
 }
 
 bool Downloader::StoreSpectrum()
@@ -234,10 +241,10 @@ bool Downloader::StoreSpectrum()
     if (store_) {
         if (!store_->StoreSpectrum(1))
             return false;
-        archive_.Spectrum(s_.LastSpectrum);
+        archive_->Spectrum(s_.LastSpectrum);
         return true;
     }
-    return archive_.Spectrum(s_.LastSpectrum);
+    return archive_->Spectrum(s_.LastSpectrum);
 }
 
 void Downloader::BeginLoop()

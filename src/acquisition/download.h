@@ -3,10 +3,14 @@
 // first, then spectra, each phase confirmed by the user. Single-read probes
 // answer one item per command, SD-card probes whole blocks.
 
-#include "archive/archive_feed.h"
-
 #include <QString>
 #include <functional>
+#include <memory>
+
+namespace kestrel::archive {
+class Archive;
+class ArchiveFeed;
+}
 
 namespace kestrel {
 
@@ -55,6 +59,8 @@ public:
     // new or already archived.
     Downloader(ProbeLink& link, archive::Archive& archive);
 
+    ~Downloader();
+
     DownloadOutcome DownloadProbeMemory();
 
 private:
@@ -88,7 +94,7 @@ private:
     ApplicationState& s_;
     Frontend& fe_;
     ProbeStore* store_ = nullptr;  // none when only the archive is written
-    archive::ArchiveFeed archive_;
+    std::unique_ptr<archive::ArchiveFeed> archive_;
     int archiveRecords_ = 0, archiveSpectra_ = 0;  // committed, archive-only downloads
     std::function<void()> refreshViews_;
     DownloadOutcome outcome_;

@@ -59,6 +59,12 @@ const char* QuantityColumn(Quantity quantity)
     return "rn_a";
 }
 
+// Identity fields are never Null in the file: unknown is empty.
+QString Text(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 template <typename T>
 QVariant Optional(const std::optional<T>& value)
 {
@@ -164,9 +170,10 @@ struct Archive::Impl {
     }
 
     // Runs a prepared statement with its values; false with the error set.
-    QSqlQuery* Run(const QString& sql, const QVariantList& values)
+    QSqlQuery* Run(const QString& sql, const QVariantList& values) { return Run(Prepared(sql), values); }
+
+    QSqlQuery* Run(QSqlQuery* query, const QVariantList& values)
     {
-        QSqlQuery* query = Prepared(sql);
         if (!query)
             return nullptr;
         for (int i = 0; i < values.size(); ++i)
@@ -210,7 +217,7 @@ struct Archive::Impl {
             "ON CONFLICT (serial) DO UPDATE SET "
             "device_code = CASE WHEN excluded.device_code <> '' THEN excluded.device_code ELSE device_code END, "
             "firmware = CASE WHEN excluded.firmware <> '' THEN excluded.firmware ELSE firmware END"),
-            {identity.serial, identity.deviceCode, identity.firmware});
+            {identity.serial, Text(identity.deviceCode), Text(identity.firmware)});
         if (!q)
             return false;
         return ProbeId(identity.serial, id);
@@ -239,7 +246,7 @@ struct Archive::Impl {
             return false;
         QSqlQuery* q = Run(QStringLiteral("INSERT INTO downloads (probe_id, downloaded_at_utc, utc_offset_s, "
                                           "device_code, firmware, source) VALUES (?, ?, ?, ?, ?, ?)"),
-                           {probeId, downloadedAtUtc, offset, probe.deviceCode, probe.firmware, source});
+                           {probeId, downloadedAtUtc, offset, Text(probe.deviceCode), Text(probe.firmware), source});
         if (!q)
             return false;
         downloadId = q->lastInsertId().toLongLong();
@@ -252,9 +259,19 @@ struct Archive::Impl {
         return probeSeconds + kProbeEpochUtc - itemOffset;
     }
 
-    bool Insert(const QString& sql, const QVariantList& values, AddCounts* counts)
+    // The statements of every item, looked up once per connection.
+    QSqlQuery* Statement(QSqlQuery** cached, const QString& sql)
     {
-        QSqlQuery* q = Run(sql, values);
+        if (!*cached)
+            *cached = Prepared(sql);
+        return *cached;
+    }
+    QSqlQuery* recordInsert = nullptr;
+    QSqlQuery* spectrumInsert = nullptr;
+
+    bool Insert(QSqlQuery* statement, const QVariantList& values, AddCounts* counts)
+    {
+        QSqlQuery* q = Run(statement, values);
         if (!q)
             return false;
         if (q->numRowsAffected() > 0)
@@ -366,10 +383,10 @@ bool Archive::AddRecord(const ProbeRecord& record)
     for (const int32_t n : record.N)
         values << qint64(n);
     values << int(record.HV) << int(record.Alg);
-    return d_->Insert(QStringLiteral("INSERT OR IGNORE INTO records (probe_id, probe_time, download_id, utc_s, "
-                                     "rn_a, rn_ac, temperature, humidity, n1, n2, n3, n4, hv, algorithm) "
-                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                      values, &d_->records);
+    static const QString sql = QStringLiteral(
+        "INSERT OR IGNORE INTO records (probe_id, probe_time, download_id, utc_s, rn_a, rn_ac, temperature, "
+        "humidity, n1, n2, n3, n4, hv, algorithm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return d_->Insert(d_->Statement(&d_->recordInsert, sql), values, &d_->records);
 }
 
 bool Archive::AddSpectrum(const ProbeSpectrum& spectrum)
@@ -379,8 +396,9 @@ bool Archive::AddSpectrum(const ProbeSpectrum& spectrum)
     const qint64 probeTime = WholeSeconds(spectrum.time);
     const QByteArray channels(reinterpret_cast<const char*>(spectrum.channels.data()),
                               qsizetype(spectrum.channels.size()));
-    return d_->Insert(QStringLiteral("INSERT OR IGNORE INTO spectra (probe_id, probe_time, download_id, utc_s, "
-                                     "measuring_time, channels) VALUES (?, ?, ?, ?, ?, ?)"),
+    static const QString sql = QStringLiteral("INSERT OR IGNORE INTO spectra (probe_id, probe_time, download_id, "
+                                              "utc_s, measuring_time, channels) VALUES (?, ?, ?, ?, ?, ?)");
+    return d_->Insert(d_->Statement(&d_->spectrumInsert, sql),
                       {d_->probeId, probeTime, d_->downloadId, d_->UtcOf(probeTime),
                        int(spectrum.measuringTime), channels},
                       &d_->spectra);
@@ -485,6 +503,12 @@ QVector<ArchivedProbe> Archive::Probes()
         probes.append(probe);
     }
     return probes;
+}
+
+bool Archive::HasProbe(const QString& serial)
+{
+    qint64 id = -1;
+    return d_->open && d_->ProbeId(serial, &id) && id >= 0;
 }
 
 bool Archive::ForEachRecord(const QString& serial, const TimeRange& range,

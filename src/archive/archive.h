@@ -74,6 +74,8 @@ public:
     bool ThinReadings(const QDateTime& now);
 
     QVector<ArchivedProbe> Probes();
+    // Whether the archive knows the probe (it may hold no item of it).
+    bool HasProbe(const QString& serial);
     // Items of one probe in time order; the visitor returns false to stop.
     bool ForEachRecord(const QString& serial, const TimeRange& range,
                        const std::function<bool(const ArchivedRecord&)>& visit);

@@ -24,7 +24,7 @@ ArchiveFeed::ArchiveFeed(const ApplicationState& state, Frontend& frontend, cons
 }
 
 ArchiveFeed::ArchiveFeed(const ApplicationState& state, Frontend& frontend, Archive& archive)
-    : state_(state), frontend_(frontend), archive_(&archive)
+    : state_(state), frontend_(frontend), archive_(&archive), alone_(true)
 {
 }
 
@@ -68,7 +68,7 @@ bool ArchiveFeed::Keep(bool written)
         return written;
     failed_ = true;
     error_ = archive_ ? archive_->ErrorText() : QString();
-    frontend_.setLinkStatus(error_ + QStringLiteral(" - the download goes on without the archive"));
+    frontend_.setLinkStatus(alone_ ? error_ : error_ + QStringLiteral(" - the download goes on without the archive"));
     return false;
 }
 

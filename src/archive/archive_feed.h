@@ -51,6 +51,7 @@ private:
     bool begun_ = false;
     bool used_ = false;  // this download reached the archive
     bool failed_ = false;
+    bool alone_ = false;  // the archive is the download's only store
     QString error_;
 };
 

@@ -25,7 +25,8 @@ const char* const kCreate[] = {
     "rn_a REAL, rn_ac REAL, temperature INTEGER, humidity INTEGER, "
     "n1 INTEGER, n2 INTEGER, n3 INTEGER, n4 INTEGER, hv INTEGER, algorithm INTEGER, "
     "PRIMARY KEY (probe_id, probe_time)) WITHOUT ROWID",
-    "CREATE INDEX records_by_utc ON records (probe_id, utc_s)",
+    // Covers the chart's extremes: a range is read from the index alone.
+    "CREATE INDEX records_by_utc ON records (probe_id, utc_s, rn_a, rn_ac, temperature, humidity)",
     "CREATE TABLE spectra (probe_id INTEGER NOT NULL REFERENCES probes(id), probe_time INTEGER NOT NULL, "
     "download_id INTEGER NOT NULL REFERENCES downloads(id), utc_s INTEGER NOT NULL, "
     "measuring_time INTEGER NOT NULL, channels BLOB NOT NULL, "
@@ -96,7 +97,7 @@ QString CheckOrCreate(QSqlDatabase& db)
 QString ApplyConnectionSettings(QSqlDatabase& db)
 {
     for (const char* pragma : {"PRAGMA busy_timeout = 15000", "PRAGMA journal_mode = WAL",
-                               "PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
+                               "PRAGMA synchronous = NORMAL", "PRAGMA cache_size = -16384"}) {
         const QString error = Run(db, QString::fromLatin1(pragma));
         if (!error.isEmpty())
             return error;

@@ -1,0 +1,154 @@
+// The archive commands: a download's records read back from CSV with
+// Python's csv module, JSON Lines, import, the probe list and deletion.
+#include "support/cli_runner.h"
+#include "support/sim_process.h"
+
+#include "archive/archive.h"
+#include "shell/data_directory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+const QString kSerial = QStringLiteral("ML00012345");
+
+class CliArchive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim = std::make_unique<SimProcess>(QStringList{QStringLiteral("--preset"), QStringLiteral("meltika-sd"),
+                                                       QStringLiteral("--records"), QStringLiteral("50"),
+                                                       QStringLiteral("--spectra"), QStringLiteral("5")});
+        ASSERT_TRUE(sim->started());
+        const CliRun download = Run({QStringLiteral("download"), QStringLiteral("--yes")});
+        ASSERT_EQ(download.exitCode, 0) << download.err.toStdString();
+        EXPECT_TRUE(download.out.contains(QStringLiteral("archived: 50 new records, 5 new spectra")));
+    }
+    CliRun Run(const QStringList& args)
+    {
+        return RunCli(QStringList{QStringLiteral("--port"), sim->ptyPath(), QStringLiteral("--data-dir"), dir.path()} + args);
+    }
+    QVector<archive::ArchivedRecord> Archived()
+    {
+        archive::Archive archive;
+        EXPECT_TRUE(archive.Open(archive::ArchivePath(DataDirectory(dir.path()))));
+        return archive.Records(kSerial, {});
+    }
+    // The file as Python's csv module reads it.
+    QJsonObject ReadWithPython(const QString& path)
+    {
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral(KESTREL_TEST_DATA "/archive/read_archive_csv.py"), path});
+        EXPECT_TRUE(python.waitForFinished(30000));
+        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<SimProcess> sim;
+};
+
+TEST_F(CliArchive, CsvReadBackWithPythonEqualsTheArchive)
+{
+    const QVector<archive::ArchivedRecord> records = Archived();
+    ASSERT_EQ(records.size(), 50);
+    for (const bool pci : {false, true}) {
+        const QString out = dir.filePath(pci ? QStringLiteral("pci.csv") : QStringLiteral("bq.csv"));
+        QStringList args{QStringLiteral("archive"), QStringLiteral("records"), QStringLiteral("--serial"), kSerial,
+                         QStringLiteral("--out"), out};
+        if (pci)
+            args << QStringLiteral("--unit") << QStringLiteral("pci");
+        const CliRun run = Run(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject read = ReadWithPython(out);
+        const QString a = pci ? QStringLiteral("rn_a_pci_l") : QStringLiteral("rn_a_bq_m3");
+        const QString ac = pci ? QStringLiteral("rn_ac_pci_l") : QStringLiteral("rn_ac_bq_m3");
+        EXPECT_EQ(read.value(QStringLiteral("columns")).toArray().at(1).toString(), a);
+        const QJsonArray rows = read.value(QStringLiteral("rows")).toArray();
+        ASSERT_EQ(rows.size(), records.size());
+        const double scale = pci ? 37.0 : 1.0;
+        const double tolerance = pci ? 0.0005 : 1e-4;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QJsonObject row = rows[i].toObject();
+            const archive::ArchivedRecord& r = records[i];
+            EXPECT_EQ(qint64(row.value(QStringLiteral("utc_s")).toDouble()), r.time.toSecsSinceEpoch());
+            EXPECT_EQ(row.value(QStringLiteral("offset_s")).toInt(), r.time.offsetFromUtc());
+            EXPECT_NEAR(row.value(a).toDouble(), r.rnA / scale, tolerance);
+            EXPECT_NEAR(row.value(ac).toDouble(), r.rnAC / scale, tolerance);
+            EXPECT_EQ(row.value(QStringLiteral("temperature_c")).toInt(), r.temperature);
+            EXPECT_EQ(row.value(QStringLiteral("humidity_pct")).toInt(), r.humidity);
+            EXPECT_EQ(qint64(row.value(QStringLiteral("n1")).toDouble()), r.pulses[0]);
+            EXPECT_EQ(qint64(row.value(QStringLiteral("n4")).toDouble()), r.pulses[3]);
+            EXPECT_EQ(row.value(QStringLiteral("hv")).toInt(), r.hv);
+            EXPECT_EQ(row.value(QStringLiteral("method")).toString(), r.algorithm ? QStringLiteral("AC") : QStringLiteral("A"));
+        }
+    }
+}
+
+TEST_F(CliArchive, RangesJsonLinesProbesAndImport)
+{
+    const QVector<archive::ArchivedRecord> records = Archived();
+    // --from / --to given in another offset select by instant, both ends included.
+    const QString from = records[10].time.toOffsetFromUtc(-3 * 3600).toString(Qt::ISODate);
+    const QString to = records[19].time.toUTC().toString(Qt::ISODate);
+    const CliRun jsonl = Run({QStringLiteral("archive"), QStringLiteral("records"), QStringLiteral("--serial"), kSerial,
+                              QStringLiteral("--from"), from, QStringLiteral("--to"), to, QStringLiteral("--format"),
+                              QStringLiteral("jsonl")});
+    ASSERT_EQ(jsonl.exitCode, 0) << jsonl.err.toStdString();
+    const QStringList lines = jsonl.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 10);
+    const QJsonObject first = QJsonDocument::fromJson(lines.first().toUtf8()).object();
+    EXPECT_EQ(QDateTime::fromString(first.value(QStringLiteral("time")).toString(), Qt::ISODate), records[10].time);
+
+    const CliRun spectra = Run({QStringLiteral("archive"), QStringLiteral("spectra"), QStringLiteral("--serial"), kSerial,
+                                QStringLiteral("--format"), QStringLiteral("jsonl")});
+    ASSERT_EQ(spectra.exitCode, 0) << spectra.err.toStdString();
+    const QStringList spectrumLines = spectra.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(spectrumLines.size(), 5);
+    EXPECT_EQ(QJsonDocument::fromJson(spectrumLines[0].toUtf8()).object().value(QStringLiteral("channels")).toArray().size(), 96);
+
+    // The working copy imported again adds nothing; the probe list counts it once.
+    const CliRun import = Run({QStringLiteral("archive"), QStringLiteral("import"),
+                               dir.filePath(QStringLiteral("DATABASE/SN_") + kSerial + QStringLiteral(".MDB"))});
+    ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
+    EXPECT_TRUE(import.out.contains(QStringLiteral("records 0 new, 50 already archived"))) << import.out.toStdString();
+    const CliRun probes = Run({QStringLiteral("archive"), QStringLiteral("probes"), QStringLiteral("--json")});
+    const QJsonArray list = QJsonDocument::fromJson(probes.out.toUtf8()).array();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list[0].toObject().value(QStringLiteral("records")).toInt(), 50);
+    EXPECT_EQ(list[0].toObject().value(QStringLiteral("spectra")).toInt(), 5);
+
+    const CliRun wrong = Run({QStringLiteral("archive"), QStringLiteral("records"), QStringLiteral("--serial"), kSerial,
+                              QStringLiteral("--from"), QStringLiteral("01.03.2026")});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral("ISO 8601")));
+}
+
+TEST_F(CliArchive, DeleteNeedsASerialAndAYes)
+{
+    const CliRun everything = Run({QStringLiteral("archive"), QStringLiteral("delete"), QStringLiteral("--yes")});
+    EXPECT_EQ(everything.exitCode, 2);
+    const CliRun unasked = Run({QStringLiteral("archive"), QStringLiteral("delete"), QStringLiteral("--serial"), kSerial});
+    EXPECT_EQ(unasked.exitCode, 1);
+    EXPECT_EQ(Archived().size(), 50);
+
+    const QVector<archive::ArchivedRecord> records = Archived();
+    const CliRun part = Run({QStringLiteral("archive"), QStringLiteral("delete"), QStringLiteral("--serial"), kSerial,
+                             QStringLiteral("--from"), records[45].time.toString(Qt::ISODate), QStringLiteral("--yes")});
+    ASSERT_EQ(part.exitCode, 0) << part.err.toStdString();
+    const QVector<archive::ArchivedRecord> left = Archived();
+    ASSERT_EQ(left.size(), 45);
+    EXPECT_EQ(left.last().time, records[44].time);
+}
+
+}  // namespace
