@@ -43,7 +43,8 @@ QString ReportText(const QVector<archive::ArchivedRecord>& records, const Report
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // Paragraphs wrap where the page decides: compare with single spaces.
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
 // The first number after the pattern `label`.
