@@ -125,3 +125,19 @@ TEST(ReportPdf, EmptyPeriodSaysSo)
     const QString text = ReportText({}, Request(2));
     EXPECT_TRUE(text.contains(QStringLiteral("Im Zeitraum gibt es keine Datensätze.")));
 }
+
+TEST(ReportPdf, AYearStaysOnTwoPages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("year.pdf"));
+    QString error;
+    ASSERT_TRUE(WriteReportPdf(Alternating(24 * 365), Request(), path, &error)) << error.toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    info.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+    // 365 days do not fit one page of daily means: means of three days do.
+    const QString text = ReportText(Alternating(24 * 365), Request());
+    EXPECT_TRUE(text.contains(QStringLiteral("Means over 3 days from the date")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2027-01-31 200.0 19.0 55")));  // the last row: the two days left over
+}
