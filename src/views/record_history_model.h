@@ -50,6 +50,7 @@ public:
     // What the chart gets for a row: ARn and ACRn; both 0 when the record's
     // time is not a date or its ARn is Null, ACRn alone 0 when only it is Null.
     std::array<double, 2> Point(int row) const;
+    const std::vector<HistoryRow>& Rows() const { return rows_; }
 
 private:
     QStringList headers_;

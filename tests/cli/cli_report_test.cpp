@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST_F(CliReport, ReportOfTheWholeArchiveAndOfADay)
     EXPECT_TRUE(text.contains(QStringLiteral("MELTIKA")));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Records\\s+72\\b"))));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Mean\\s+200.0 Bq/m³"))));
-    EXPECT_TRUE(text.contains(QStringLiteral("BELOW the reference level of 250.0 Bq/m³")));
+    EXPECT_TRUE(text.simplified().contains(QStringLiteral("BELOW the reference level of 250.0 Bq/m³"))) << text.toStdString();
 
     // The second day alone, method AC in pCi/L against the US level, in German.
     run = Run({QStringLiteral("--language"), QStringLiteral("de"), QStringLiteral("report"), QStringLiteral("--serial"),

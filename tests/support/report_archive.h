@@ -15,7 +15,7 @@ namespace kestrel::test {
 inline const archive::ProbeIdentity kReportProbe{QStringLiteral("RN-0042"), QStringLiteral("MELTIKA"),
                                                  QStringLiteral("B14")};
 // Probe seconds (since 2000-01-01) of 2026-02-02 00:00.
-constexpr double kReportStart = 823219200.0;
+constexpr double kReportStart = 823305600.0;
 
 inline bool FillReportArchive(const QString& dataDir, int hours, int spectra = 3)
 {

@@ -57,14 +57,21 @@ QString PictureFontFamily()
     return QStringLiteral("DejaVu Sans");
 }
 
+QFont PictureFont(double size, bool bold)
+{
+    QFont font(PictureFontFamily());
+    font.setPixelSize(std::max(1, qRound(size)));
+    font.setBold(bold);
+    // Qt shapes without ligatures when the letters are spaced at all.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
+    return font;
+}
+
 namespace {
 
 QFont FontFor(const DrawItem& item)
 {
-    QFont font(PictureFontFamily());
-    font.setPixelSize(std::max(1, qRound(item.size)));
-    font.setBold(item.bold);
-    return font;
+    return PictureFont(item.size, item.bold);
 }
 
 void PaintText(QPainter& painter, const DrawItem& item)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+class QFont;
 class QPainter;
 
 namespace kestrel::picture {
@@ -48,6 +49,9 @@ struct Drawing {
 // The font every picture and the report use (it has the Czech, German and
 // Italian letters).
 QString PictureFontFamily();
+// That font at `size` units. Ligatures are off so that text copied or
+// searched in a PDF reads "fi" as two letters.
+QFont PictureFont(double size, bool bold);
 
 // Paints the list in its own units onto a painter already set up for them.
 void PaintDrawing(QPainter& painter, const Drawing& drawing);

@@ -35,10 +35,7 @@ public:
 
     void Font(double size, bool bold)
     {
-        QFont font(PictureFontFamily());
-        font.setPixelSize(qRound(size));
-        font.setBold(bold);
-        painter_.setFont(font);
+        painter_.setFont(PictureFont(size, bold));
     }
     void NewPage()
     {

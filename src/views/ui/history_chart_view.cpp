@@ -4,7 +4,9 @@
 #include "shell/text_helpers.h"
 #include "widgets/colours.h"
 #include "views/record_history_model.h"
+#include "views/ui/chart_image_saver.h"
 #include "views/ui/chart_parts.h"
+#include "views/ui/history_picture.h"
 #include "views/ui/chart_scaling.h"
 
 #include <QLineSeries>
@@ -41,12 +43,14 @@ HistoryChartView::HistoryChartView(ApplicationState& state, const RecordHistoryM
     : ZoomableChartView(state, parent), history_(history)
 {
     setObjectName(QStringLiteral("ecGraph1"));
+    imageSaver_ = new ChartImageSaver(this, state, [this] { return HistoryPicture(state_, history_, rowsDrawn_); });
 }
 
 void HistoryChartView::DrawHistoryChart(int rowCount)
 {
     if (rowCount <= 0)
         return;
+    rowsDrawn_ = rowCount;
     QChart* c = chart();
     ClearChart(c);
     SetChartTitle(c, ChartText(39, state_.LanguageIndex), 12);
@@ -120,6 +124,7 @@ void HistoryChartView::AddClimateSeries(QValueAxis* x, int rowCount)
 
 void HistoryChartView::ResetHistoryChart()
 {
+    rowsDrawn_ = 0;
     QChart* c = chart();
     ClearChart(c);
     SetChartTitle(c, ChartText(39, state_.LanguageIndex), 11);

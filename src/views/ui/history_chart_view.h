@@ -13,6 +13,7 @@ class QValueAxis;
 
 namespace kestrel {
 
+class ChartImageSaver;
 class RecordHistoryModel;
 
 class HistoryChartView : public ZoomableChartView {
@@ -21,6 +22,8 @@ public:
     // The chart reads the concentrations from state.HistoryPoints and the
     // temperature and humidity from the history's cells.
     HistoryChartView(ApplicationState& state, const RecordHistoryModel& history, QWidget* parent = nullptr);
+
+    ChartImageSaver* ImageSaver() const { return imageSaver_; }
 
 public slots:
     // Draws rows 1..rowCount of the loaded history; 0 leaves the chart as it is.
@@ -42,6 +45,8 @@ private:
     bool WindowMinimised() const;
 
     const RecordHistoryModel& history_;
+    ChartImageSaver* imageSaver_ = nullptr;
+    int rowsDrawn_ = 0;
 };
 
 }  // namespace kestrel

@@ -6,10 +6,17 @@
 #include "widgets/named_widgets.h"
 #include "widgets/twips.h"
 #include "widgets/user_dialogs.h"
+#include "archive/archive.h"
+#include "archive/picture/archive_pictures.h"
+#include "archive/report_texts.h"
 #include "views/ui/history_grid.h"
+#include "views/ui/history_picture.h"
 #include "views/ui/range_field.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 
 namespace kestrel {
 
@@ -30,6 +37,9 @@ HistoryPage::HistoryPage(ApplicationState& state, Frontend& frontend, const Data
     showData_ = CaptionButton(this, Indexed("jcbutton1", 5), QString());
     PlaceTwips(showData_, 4200, 75, 2100, 390);
     connect(showData_, &QToolButton::clicked, this, &HistoryPage::showDataClicked);
+    report_ = CaptionButton(this, QStringLiteral("ReportButton"), QString());
+    PlaceTwips(report_, 6450, 75, 1500, 390);
+    connect(report_, &QToolButton::clicked, this, &HistoryPage::AskAndWriteReport);
     grid_ = new HistoryGrid(history, this);
     PlaceTwips(grid_, kGridLeft, kGridTop, 17000, 6000);
     RetranslateUi();
@@ -58,6 +68,38 @@ void HistoryPage::RetranslateUi()
     toLabel_->setText(ShownText(LocalText(36, language)));
     showData_->setText(ShownText(LocalText(15, language)));
     showData_->setToolTip(ShownText(LocalText(1005, language)).trimmed());
+    report_->setText(archive::ReportText(archive::TextId::ReportButton, language));
+}
+
+bool HistoryPage::WriteReport(const QString& path, QString* error)
+{
+    const QVector<archive::ArchivedRecord> shown = HistoryRecords(history_, history_.rowCount());
+    picture::ChartRequest request;
+    request.serial = QString::fromLatin1(state_.ProbeSerial).trimmed();
+    request.language = state_.LanguageIndex;
+    if (request.serial.isEmpty() || shown.isEmpty()) {
+        *error = archive::ReportText(archive::TextId::NoRecords, state_.LanguageIndex);
+        return false;
+    }
+    request.range = {shown.first().time, shown.last().time};
+    archive::Archive archive;
+    if (!archive.Open(archive::ArchivePath(dataDirectory_))) {
+        *error = archive.ErrorText();
+        return false;
+    }
+    return picture::ArchiveReport(archive, request, picture::ReportRequest{}, path, error);
+}
+
+void HistoryPage::AskAndWriteReport()
+{
+    QString path = QFileDialog::getSaveFileName(this, report_->text(), QString(), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    QString error;
+    if (!WriteReport(path, &error))
+        QMessageBox::warning(this, QStringLiteral("kestrelGAUGE"), error);
 }
 
 HistoryResult HistoryPage::ShowRecordHistory()

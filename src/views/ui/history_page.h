@@ -40,6 +40,9 @@ public slots:
     void ClearGrid();
     // Captions and tooltips in state.LanguageIndex.
     void RetranslateUi();
+    // The measurement report of the records shown (the current probe, the
+    // times of the first and last row) from the lasting archive.
+    bool WriteReport(const QString& path, QString* error);
 
 signals:
     // jcbutton1(5) was pressed.
@@ -53,6 +56,7 @@ protected:
 
 private:
     void BuildRangeFields();
+    void AskAndWriteReport();
 
     ApplicationState& state_;
     Frontend& frontend_;
@@ -63,6 +67,7 @@ private:
     RangeField* from_ = nullptr;
     RangeField* to_ = nullptr;
     QToolButton* showData_ = nullptr;
+    QToolButton* report_ = nullptr;
     HistoryGrid* grid_ = nullptr;
 };
 

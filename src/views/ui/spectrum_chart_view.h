@@ -14,6 +14,7 @@ class QValueAxis;
 namespace kestrel {
 
 class Frontend;
+class ChartImageSaver;
 class SpectrumListModel;
 
 // The colour of the k-th spectrum of a drawing (k = 1..14): the standard
@@ -28,6 +29,8 @@ public:
     // line, the channel texts of state.SpectrumTexts.
     SpectrumChartView(ApplicationState& state, Frontend& frontend, const SpectrumListModel& list,
                       QWidget* parent = nullptr);
+
+    ChartImageSaver* ImageSaver() const { return imageSaver_; }
 
 public slots:
     // The ticked lines, top to bottom, at most 14: lines in palette colours,
@@ -49,6 +52,7 @@ private:
 
     Frontend& frontend_;
     const SpectrumListModel& list_;
+    ChartImageSaver* imageSaver_ = nullptr;
 };
 
 }  // namespace kestrel

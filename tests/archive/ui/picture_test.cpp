@@ -117,9 +117,10 @@ TEST(Pictures, PeakIsDrawnAtItsHeight)
                                                          records.last().time, 1);
     const Drawing drawing = DrawHistoryChart(data);
     const QRectF area = HistoryPlotArea(kChartSize);
-    const DrawItem* radon = nullptr;
+    const DrawItem* radon = nullptr;  // the longest line in radon's colour (not its legend's)
     for (const DrawItem& item : drawing.items) {
-        if (item.kind == DrawItem::Kind::Polyline && item.stroke == data.series[0].colour)
+        if (item.kind == DrawItem::Kind::Polyline && item.stroke == data.series[0].colour
+            && (!radon || item.points.size() > radon->points.size()))
             radon = &item;
     }
     ASSERT_NE(radon, nullptr);

@@ -43,7 +43,8 @@ QString ReportText(const QVector<archive::ArchivedRecord>& records, const Report
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // Paragraphs wrap where the page decides: compare with single spaces.
+    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
 
 // The first number after the pattern `label`.
@@ -123,4 +124,20 @@ TEST(ReportPdf, EmptyPeriodSaysSo)
 {
     const QString text = ReportText({}, Request(2));
     EXPECT_TRUE(text.contains(QStringLiteral("Im Zeitraum gibt es keine Datensätze.")));
+}
+
+TEST(ReportPdf, AYearStaysOnTwoPages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("year.pdf"));
+    QString error;
+    ASSERT_TRUE(WriteReportPdf(Alternating(24 * 365), Request(), path, &error)) << error.toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    info.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+    // 365 days do not fit one page of daily means: means of three days do.
+    const QString text = ReportText(Alternating(24 * 365), Request());
+    EXPECT_TRUE(text.contains(QStringLiteral("Means over 3 days from the date")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2027-01-31 200.0 19.0 55")));  // the last row: the two days left over
 }
