@@ -81,9 +81,9 @@ bool LoadMonitorConfig(const QString& path, MonitorConfig* config, QString* erro
         config->ports = ListValue(ini, QStringLiteral("ports"));
     if (ini.contains(QStringLiteral("watch")))
         config->watchPatterns = ListValue(ini, QStringLiteral("watch"));
-    if (ini.contains(QStringLiteral("data-dir")))
-        config->dataDir = ini.value(QStringLiteral("data-dir")).toString();
-    if (!ReadDuration(ini, QStringLiteral("download-every"), &config->downloadEverySeconds, error))
+    if (ini.contains(QStringLiteral("data_dir")))
+        config->dataDir = ini.value(QStringLiteral("data_dir")).toString();
+    if (!ReadDuration(ini, QStringLiteral("download_every"), &config->downloadEverySeconds, error))
         return false;
     if (ini.contains(QStringLiteral("interval"))) {
         bool ok = false;

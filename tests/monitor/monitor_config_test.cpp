@@ -26,7 +26,7 @@ TEST(MonitorConfig, TheFileGivesPortsWatchAndInterval)
     const QString path = dir.filePath(QStringLiteral("monitor.ini"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[monitor]\nports = /dev/ttyUSB0, /dev/ttyUSB3\nwatch = /dev/ttyS*\ndownload-every = 12h\ninterval = 2.5\n"
+    file.write("[monitor]\nports = /dev/ttyUSB0, /dev/ttyUSB3\nwatch = /dev/ttyS*\ndownload_every = 12h\ninterval = 2.5\n"
                "[mqtt]\nurl = mqtt://127.0.0.1:1883\n");
     file.close();
 
@@ -39,7 +39,7 @@ TEST(MonitorConfig, TheFileGivesPortsWatchAndInterval)
     EXPECT_EQ(config.liveIntervalMs, 2500);
 
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[monitor]\ndownload-every = soon\n");
+    file.write("[monitor]\ndownload_every = soon\n");
     file.close();
     MonitorConfig bad;
     EXPECT_FALSE(LoadMonitorConfig(path, &bad, &error));

@@ -47,9 +47,10 @@ TEST_P(SettingsPageEntry, ShowsTheMethodOptionsOnlyAt19200)
 
     for (const char* name : {"lbl1(7)", "Option1(0)", "Option1(1)"})
         EXPECT_EQ(!f.Find(QLatin1String(name))->isHidden(), c.methodShown) << name;
-    if (c.methodShown)
+    if (c.methodShown) {
         EXPECT_NE(f.Find<QRadioButton>(QStringLiteral("Option1(0)"))->isChecked(),
                   f.Find<QRadioButton>(QStringLiteral("Option1(1)"))->isChecked());
+    }
     // The user block arrived in the fields, the probe clock beside the PC's.
     bool number = false;
     EXPECT_GE(interval->text().toInt(&number), 1);
