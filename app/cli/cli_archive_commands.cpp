@@ -42,38 +42,6 @@ QString ArchiveFilePath(const CliContext& ctx)
     return archive::ArchivePath(ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir));
 }
 
-// Reading commands never create an archive that is not there.
-bool OpenArchive(const CliContext& ctx, Archive& archive, bool create)
-{
-    const QString path = ArchiveFilePath(ctx);
-    if (!create && !QFileInfo::exists(path)) {
-        Fail(QStringLiteral("there is no archive yet (%1): a download or archive import makes it").arg(path));
-        return false;
-    }
-    if (archive.Open(path))
-        return true;
-    Fail(archive.ErrorText());
-    return false;
-}
-
-// --from / --to; false (after saying why) for a text that is no ISO 8601 date.
-bool ReadRange(const QCommandLineParser& args, TimeRange* range)
-{
-    for (const bool isEnd : {false, true}) {
-        const QString name = isEnd ? QStringLiteral("to") : QStringLiteral("from");
-        if (!args.isSet(name))
-            continue;
-        const std::optional<QDateTime> bound = archive::ParseTimeBound(args.value(name), isEnd);
-        if (!bound) {
-            Fail(QStringLiteral("--%1 %2 is not an ISO 8601 date or date-time (2026-03-01, 2026-03-01T14:00, "
-                                "2026-03-01T14:00:00+01:00)").arg(name, args.value(name)));
-            return false;
-        }
-        (isEnd ? range->to : range->from) = *bound;
-    }
-    return true;
-}
-
 QString Time(const QDateTime& time)
 {
     return time.isValid() ? archive::IsoWithOffset(time) : QString();
@@ -267,6 +235,36 @@ int RunArchive(CliContext& ctx, const QCommandLineParser& args, const QStringLis
     if (what == QLatin1String("delete"))
         return DeleteItems(ctx, args);
     return ArchiveUsage();
+}
+
+bool OpenArchive(const CliContext& ctx, archive::Archive& archive, bool create)
+{
+    const QString path = ArchiveFilePath(ctx);
+    if (!create && !QFileInfo::exists(path)) {
+        Fail(QStringLiteral("there is no archive yet (%1): a download or archive import makes it").arg(path));
+        return false;
+    }
+    if (archive.Open(path))
+        return true;
+    Fail(archive.ErrorText());
+    return false;
+}
+
+bool ReadRange(const QCommandLineParser& args, archive::TimeRange* range)
+{
+    for (const bool isEnd : {false, true}) {
+        const QString name = isEnd ? QStringLiteral("to") : QStringLiteral("from");
+        if (!args.isSet(name))
+            continue;
+        const std::optional<QDateTime> bound = archive::ParseTimeBound(args.value(name), isEnd);
+        if (!bound) {
+            Fail(QStringLiteral("--%1 %2 is not an ISO 8601 date or date-time (2026-03-01, 2026-03-01T14:00, "
+                                "2026-03-01T14:00:00+01:00)").arg(name, args.value(name)));
+            return false;
+        }
+        (isEnd ? range->to : range->from) = *bound;
+    }
+    return true;
 }
 
 }  // namespace kestrel::cli

@@ -12,6 +12,10 @@
 #include <QCommandLineParser>
 #include <memory>
 
+namespace kestrel::archive {
+class Archive;
+struct TimeRange;
+}
 namespace kestrel::monitor {
 struct MonitorConfig;
 class MonitorLog;
@@ -56,6 +60,12 @@ int RunServiceParams(CliContext& ctx, const QCommandLineParser& args, const QStr
 int RunClock(CliContext& ctx, const QCommandLineParser& args);
 int RunUpgrade(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunMonitor(CliContext& ctx, const QCommandLineParser& args);
+
+// The archive of the data directory; reading commands (create false) never
+// make one that is not there. False after saying why.
+bool OpenArchive(const CliContext& ctx, archive::Archive& archive, bool create);
+// --from / --to; false (after saying why) for a text that is no ISO 8601 date.
+bool ReadRange(const QCommandLineParser& args, archive::TimeRange* range);
 // The sinks of the monitor's readings (the broker); problem says why none
 // could be made when one was asked for.
 monitor::ReadingSinkFactory MonitorSinks(const monitor::MonitorConfig& config, const QCommandLineParser& args,

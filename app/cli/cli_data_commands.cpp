@@ -224,7 +224,7 @@ int RunExport(CliContext& ctx, const QCommandLineParser& args, const QStringList
     return Fail(outcome.message.isEmpty() ? QStringLiteral("nothing was written") : outcome.message.trimmed());
 }
 
-int RunDelete(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional)
+int RunDelete(CliContext& ctx, const QCommandLineParser& /*args*/, const QStringList& positional)
 {
     const QString what = positional.value(1);
     if (what != QLatin1String("records") && what != QLatin1String("spectra")) {

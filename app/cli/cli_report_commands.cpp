@@ -15,19 +15,6 @@ namespace {
 using archive::Archive;
 using picture::ChartRequest;
 
-bool OpenExistingArchive(const CliContext& ctx, Archive& archive)
-{
-    const QString path = archive::ArchivePath(ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir));
-    if (!QFileInfo::exists(path)) {
-        Fail(QStringLiteral("there is no archive yet (%1): a download or archive import makes it").arg(path));
-        return false;
-    }
-    if (archive.Open(path))
-        return true;
-    Fail(archive.ErrorText());
-    return false;
-}
-
 // --serial, --from, --to, --method and --unit; false after saying what is wrong.
 bool ReadChartRequest(const CliContext& ctx, const QCommandLineParser& args, ChartRequest* request)
 {
@@ -36,17 +23,8 @@ bool ReadChartRequest(const CliContext& ctx, const QCommandLineParser& args, Cha
         Fail(QStringLiteral("--serial S names the probe (archive probes lists them)"));
         return false;
     }
-    for (const bool isEnd : {false, true}) {
-        const QString name = isEnd ? QStringLiteral("to") : QStringLiteral("from");
-        if (!args.isSet(name))
-            continue;
-        const std::optional<QDateTime> bound = archive::ParseTimeBound(args.value(name), isEnd);
-        if (!bound) {
-            Fail(QStringLiteral("--%1 %2 is not an ISO 8601 date or date-time").arg(name, args.value(name)));
-            return false;
-        }
-        (isEnd ? request->range.to : request->range.from) = *bound;
-    }
+    if (!ReadRange(args, &request->range))
+        return false;
     const QString method = args.value(QStringLiteral("method")).toUpper();
     if (!method.isEmpty() && method != QLatin1String("A") && method != QLatin1String("AC")) {
         Fail(QStringLiteral("--method takes A or AC"));
@@ -103,7 +81,7 @@ int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& 
     if (picture::FormatOfPath(out) == picture::PictureFormat::Unknown)
         return Fail(QStringLiteral("%1: unknown picture type; the file name must end in .png, .svg or .pdf").arg(out));
     Archive archive;
-    if (!OpenExistingArchive(ctx, archive))
+    if (!OpenArchive(ctx, archive, false))
         return kFailed;
     picture::Drawing drawing;
     QString error;
@@ -128,7 +106,7 @@ int RunReport(CliContext& ctx, const QCommandLineParser& args)
     }
     report.referenceBqPerM3 = *reference;
     Archive archive;
-    if (!OpenExistingArchive(ctx, archive))
+    if (!OpenArchive(ctx, archive, false))
         return kFailed;
     QString error;
     if (!picture::ArchiveReport(archive, request, report, out, &error))

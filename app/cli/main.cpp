@@ -109,7 +109,7 @@ QString UsageText()
 {
     QString text = QStringLiteral("Usage: kestrelgauge-cli [global options] COMMAND [options]\n\nCommands:\n");
     for (const CommandHelp& command : kCommands)
-        text += QLatin1String(command.text);
+        text += QString::fromUtf8(command.text);
     return text + u'\n' + QLatin1String(kGlobalOptions);
 }
 
@@ -119,7 +119,7 @@ QString CommandUsageText(const QString& name)
     for (const CommandHelp& command : kCommands) {
         if (name == QLatin1String(command.name))
             return QStringLiteral("Usage: kestrelgauge-cli [global options] %1 [options]\n\n%2\n%3")
-                .arg(name, QLatin1String(command.text), QLatin1String(kGlobalOptions));
+                .arg(name, QString::fromUtf8(command.text), QLatin1String(kGlobalOptions));
     }
     return {};
 }
