@@ -108,6 +108,10 @@ int main(int argc, char** argv)
     ::kill(static_cast<pid_t>(monitor.processId()), SIGTERM);
     monitor.waitForFinished(10000);
     const QString log = QString::fromUtf8(monitor.readAllStandardError());
+    for (const QString& line : log.split(u'\n')) {
+        if (line.contains(QLatin1String(" rhythm ")))
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+    }
 
     qint64 latest = 0, readings = 0;
     int reported = 0;

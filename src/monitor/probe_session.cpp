@@ -150,6 +150,9 @@ private:
             return;
         }
         connected_ = true;
+        // The rhythm is counted from the first reading: the search before
+        // it is no late tick.
+        sinceLastTick_.start();
         identity_ = archive::ProbeIdentity{QString::fromLatin1(TrimTrailingNuls(state_.ProbeSerial)),
                                           state_.DeviceCode.trimmed(), state_.FirmwareVersion.trimmed()};
         emit found(settings_.port, identity_);
