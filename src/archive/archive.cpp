@@ -480,16 +480,22 @@ bool Archive::Impl::FirstAndLast(qint64 id, ArchivedProbe* probe)
     return true;
 }
 
-QVector<ArchivedProbe> Archive::Probes()
+QVector<ArchivedProbe> Archive::Probes(const QString& serial)
 {
     QVector<ArchivedProbe> probes;
     if (!d_->open)
         return probes;
     QSqlQuery query(d_->Db());
-    if (!query.exec(QStringLiteral(
-            "SELECT id, serial, device_code, firmware, "
-            "(SELECT COUNT(*) FROM records WHERE records.probe_id = probes.id), "
-            "(SELECT COUNT(*) FROM spectra WHERE spectra.probe_id = probes.id) FROM probes ORDER BY serial"))) {
+    // Counting is the costly part over years of records: one probe alone
+    // counts only its own.
+    const bool one = !serial.isEmpty();
+    query.prepare(QStringLiteral("SELECT id, serial, device_code, firmware, "
+                                 "(SELECT COUNT(*) FROM records WHERE records.probe_id = probes.id), "
+                                 "(SELECT COUNT(*) FROM spectra WHERE spectra.probe_id = probes.id) FROM probes ")
+                  + (one ? QStringLiteral("WHERE serial = ? ") : QString()) + QStringLiteral("ORDER BY serial"));
+    if (one)
+        query.addBindValue(serial);
+    if (!query.exec()) {
         d_->Fail(query);
         return probes;
     }

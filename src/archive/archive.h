@@ -73,7 +73,8 @@ public:
     bool AddReading(const ProbeIdentity& probe, const LiveReading& reading);
     bool ThinReadings(const QDateTime& now);
 
-    QVector<ArchivedProbe> Probes();
+    // Every archived probe, or the one with that serial.
+    QVector<ArchivedProbe> Probes(const QString& serial = QString());
     // Whether the archive knows the probe (it may hold no item of it).
     bool HasProbe(const QString& serial);
     // Items of one probe in time order; the visitor returns false to stop.

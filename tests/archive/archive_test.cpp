@@ -333,8 +333,9 @@ TEST(ArchiveTimes, IsoBoundsOfTheCommandLine)
     for (const Case& c : cases) {
         const std::optional<QDateTime> got = ParseTimeBound(QString::fromLatin1(c.text), c.isEnd);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.text;
-        if (got)
+        if (got) {
             EXPECT_EQ(got->toMSecsSinceEpoch(), c.expected->toMSecsSinceEpoch()) << c.text;
+        }
     }
     EXPECT_EQ(IsoWithOffset(QDateTime::fromSecsSinceEpoch(0, Qt::OffsetFromUTC, -9000)),
               QStringLiteral("1969-12-31T21:30:00-02:30"));

@@ -10,9 +10,7 @@ using archive::Quantity;
 bool ResolveRange(archive::Archive& archive, const QString& serial, archive::TimeRange* range,
                   archive::ProbeIdentity* identity, QString* error)
 {
-    for (const archive::ArchivedProbe& probe : archive.Probes()) {
-        if (probe.identity.serial != serial)
-            continue;
+    for (const archive::ArchivedProbe& probe : archive.Probes(serial)) {
         if (!range->from.isValid())
             range->from = probe.firstRecord;
         if (!range->to.isValid())

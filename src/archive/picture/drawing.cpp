@@ -10,6 +10,8 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace kestrel::picture {
 
 void Drawing::Line(QPointF a, QPointF b, const QColor& colour, double width)
@@ -100,6 +102,21 @@ QPen PenFor(const DrawItem& item)
 
 }  // namespace
 
+// A year's zigzag of minima and maxima is one path of thousands of points
+// crossing itself; the raster engine fills the outline of such a stroke in
+// time that grows far faster than its length. Pieces sharing their end
+// points draw the same line in a fraction of the time.
+static void DrawPolylineInPieces(QPainter& painter, const QVector<QPointF>& points)
+{
+    constexpr qsizetype kPiece = 16;
+    for (qsizetype first = 0; first + 1 < points.size(); first += kPiece) {
+        const qsizetype count = std::min(kPiece + 1, points.size() - first);
+        painter.drawPolyline(points.constData() + first, int(count));
+    }
+    if (points.size() == 1)
+        painter.drawPolyline(points.constData(), 1);
+}
+
 void PaintDrawing(QPainter& painter, const Drawing& drawing)
 {
     painter.save();
@@ -109,7 +126,7 @@ void PaintDrawing(QPainter& painter, const Drawing& drawing)
         switch (item.kind) {
         case DrawItem::Kind::Polyline:
             painter.setPen(PenFor(item));
-            painter.drawPolyline(item.points.constData(), int(item.points.size()));
+            DrawPolylineInPieces(painter, item.points);
             break;
         case DrawItem::Kind::Rect:
             painter.setPen(PenFor(item));

@@ -53,6 +53,9 @@ ArchivePage::ArchivePage(QString archivePath, UserDialogs& dialogs, int language
     redraw_.setInterval(kRedrawDelayMs);
     connect(&redraw_, &QTimer::timeout, this, &ArchivePage::DrawChart);
     connect(chart_, &DrawingView::resized, &redraw_, qOverload<>(&QTimer::start));
+    summaryDue_.setSingleShot(true);
+    summaryDue_.setInterval(0);
+    connect(&summaryDue_, &QTimer::timeout, this, &ArchivePage::ShowSummary);
     Label();
 }
 
@@ -226,8 +229,8 @@ const picture::Drawing& ArchivePage::Chart() const
 void ArchivePage::ProbeChosen()
 {
     const QString serial = SelectedSerial();
-    for (const archive::ArchivedProbe& p : archive_.Probes()) {
-        if (p.identity.serial != serial || !p.firstRecord.isValid())
+    for (const archive::ArchivedProbe& p : archive_.Probes(serial)) {
+        if (!p.firstRecord.isValid())
             continue;
         const QSignalBlocker quietFrom(from_);
         const QSignalBlocker quietTo(to_);
@@ -239,10 +242,12 @@ void ArchivePage::ProbeChosen()
     Refresh();
 }
 
+// The chart first, so it is on screen while a long range's figures are
+// still being computed from every record.
 void ArchivePage::Refresh()
 {
     DrawChart();
-    ShowSummary();
+    summaryDue_.start();
 }
 
 static picture::ChartRequest RequestOf(const QString& serial, const archive::TimeRange& range, int method, int unit,

@@ -76,6 +76,7 @@ private:
     QPushButton* import_ = nullptr;
     QPushButton* delete_ = nullptr;
     QTimer redraw_;
+    QTimer summaryDue_;
 };
 
 }  // namespace kestrel

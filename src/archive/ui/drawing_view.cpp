@@ -24,7 +24,8 @@ void DrawingView::paintEvent(QPaintEvent*)
     if (drawing_.size.isEmpty())
         return;
     const double scale = std::min(width() / drawing_.size.width(), height() / drawing_.size.height());
-    painter.setRenderHint(QPainter::Antialiasing);
+    // A year's zigzag of minima and maxima, antialiased, takes the raster
+    // engine a second to stroke; on screen the plain lines look the same.
     painter.translate((width() - drawing_.size.width() * scale) / 2, (height() - drawing_.size.height() * scale) / 2);
     painter.scale(scale, scale);
     picture::PaintDrawing(painter, drawing_);

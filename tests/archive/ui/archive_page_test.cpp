@@ -5,6 +5,7 @@
 #include "widgets/user_dialogs.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -48,7 +49,10 @@ struct ArchivePageFixture : ::testing::Test {
         page->resize(1000, 600);
         page->show();
         page->Reload();
+        Settle();
     }
+    // The figures follow the chart once the events of the change have run.
+    static void Settle() { QCoreApplication::processEvents(); }
     template <class W>
     W* Find(const char* name)
     {
@@ -76,6 +80,7 @@ TEST_F(ArchivePageFixture, AProbeChosenShowsItsWholeRecordChartedAndSummedUp)
     Find<QComboBox>("ArchiveReference")->setEditText(QStringLiteral("150"));
     EXPECT_TRUE(Find<QLabel>("ArchiveSummary")->text().contains(QLatin1String("50.0 %")));
     Find<QComboBox>("ArchiveUnit")->setCurrentIndex(1);  // pCi/L: 200 / 37
+    Settle();
     EXPECT_TRUE(Find<QLabel>("ArchiveSummary")->text().contains(QLatin1String("5.4 pCi/L")));
 }
 
