@@ -7,6 +7,7 @@
 #include "archive/archive.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 
 namespace kestrel {
@@ -29,6 +30,11 @@ public:
     void Begin(const QDateTime& downloadedAt);
     bool Record(const ProbeRecord& record);
     bool Spectrum(const ProbeSpectrum& spectrum);
+    // After each reply. Beside the working copy, which commits every reply
+    // itself, the archive commits at most once a second and at the end: the
+    // items are also in the working copy and still in the probe, and a
+    // second commit per reply would cost the download its pace. Alone, it
+    // commits every reply.
     bool Commit();
     void End();
 
@@ -41,6 +47,7 @@ public:
 private:
     bool Ready();
     bool Keep(bool written);
+    bool CommitNow();
 
     const ApplicationState& state_;
     Frontend& frontend_;
@@ -52,6 +59,7 @@ private:
     bool used_ = false;  // this download reached the archive
     bool failed_ = false;
     bool alone_ = false;  // the archive is the download's only store
+    QElapsedTimer sinceCommit_;
     QString error_;
 };
 
