@@ -1,6 +1,8 @@
 #include "monitor/monitor_config.h"
+#include "monitor/mqtt/mqtt_settings.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -49,4 +51,29 @@ TEST(MonitorConfig, TheFileGivesPortsWatchAndInterval)
     file.close();
     EXPECT_FALSE(LoadMonitorConfig(path, &bad, &error));
     EXPECT_FALSE(LoadMonitorConfig(dir.filePath(QStringLiteral("missing.ini")), &bad, &error));
+}
+
+// The sample the package installs as /etc/kestrelgauge/monitor.ini must load
+// as it is, and stay loadable when a user comments a key out with '#'.
+TEST(MonitorConfig, TheInstalledSampleLoadsAsItIs)
+{
+    const QString sample = QStringLiteral(KESTREL_TEST_DATA "/../packaging/monitor.ini");
+    MonitorConfig config;
+    QString error;
+    ASSERT_TRUE(LoadMonitorConfig(sample, &config, &error)) << error.toStdString();
+    EXPECT_TRUE(config.ports.isEmpty());
+    QSettings ini(sample, QSettings::IniFormat);
+    const auto broker = MqttSettings::FromIni(ini, &error);
+    ASSERT_TRUE(broker.has_value()) << error.toStdString();
+    EXPECT_FALSE(broker->Enabled());
+
+    QTemporaryDir dir;
+    QFile edited(dir.filePath(QStringLiteral("monitor.ini")));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write("[mqtt]\nurl = mqtt://127.0.0.1:1883\n#password = old\n");
+    edited.close();
+    QSettings user(edited.fileName(), QSettings::IniFormat);
+    const auto fromUser = MqttSettings::FromIni(user, &error);
+    ASSERT_TRUE(fromUser.has_value()) << error.toStdString();
+    EXPECT_TRUE(fromUser->password.isEmpty());
 }

@@ -107,8 +107,10 @@ bool RefuseUnknownKeys(const QSettings& ini, QString* error)
     static const QStringList known{"url",      "host",      "port",          "tls",          "ca_file",
                                    "username", "password",  "client_id",     "base_topic",   "ha_discovery",
                                    "discovery_prefix",      "queue_days",    "keepalive"};
+    // QSettings takes only ';' for a comment; a line a user commented out
+    // with '#' arrives as a key of that name and is no typo.
     for (const QString& key : ini.childKeys())
-        if (!known.contains(key))
+        if (!known.contains(key) && !key.startsWith(QLatin1Char('#')))
             return Fail(error, QStringLiteral("[mqtt] unknown key: %1").arg(key));
     return true;
 }
@@ -117,7 +119,9 @@ bool ReadGroup(const QSettings& ini, MqttSettings& s, QString* error)
 {
     if (!RefuseUnknownKeys(ini, error))
         return false;
-    if (ini.contains(QStringLiteral("url"))) {
+    // "url =" left empty, as the installed sample has it, means no broker.
+    const bool hasUrl = !Text(ini, QStringLiteral("url")).trimmed().isEmpty();
+    if (hasUrl) {
         const std::optional<MqttSettings> fromUrl = MqttSettings::FromUrl(Text(ini, QStringLiteral("url")), error);
         if (!fromUrl)
             return false;
@@ -131,10 +135,15 @@ bool ReadGroup(const QSettings& ini, MqttSettings& s, QString* error)
     if (!read)
         return false;
     s.tls = tls || !s.caFile.isEmpty();
-    if (!ini.contains(QStringLiteral("url")) && !ini.contains(QStringLiteral("port")))
+    if (!hasUrl && !ini.contains(QStringLiteral("port")))
         s.port = s.tls ? kTlsPort : kPlainPort;
-    if (s.host.isEmpty() && !ini.childKeys().isEmpty())
-        return Fail(error, QStringLiteral("[mqtt] needs the broker's host or url"));
+    if (s.host.isEmpty()) {
+        for (const QString& key : ini.childKeys()) {
+            const bool blank = Text(ini, key).trimmed().isEmpty() || key.startsWith(QLatin1Char('#'));
+            if (!blank)
+                return Fail(error, QStringLiteral("[mqtt] needs the broker's host or url"));
+        }
+    }
     return ReadInt(ini, QStringLiteral("port"), 1, 65535, &s.port, error);
 }
 
