@@ -9,6 +9,10 @@ constexpr qint64 kBitsPerByte = 10;  // start bit, 8 data bits, stop bit
 constexpr qint64 kNsPerSecond = 1000000000;
 constexpr qint64 kNsPerMs = 1000000;
 constexpr qint64 kChunksPerSecond = 1000;  // about a millisecond of line time each
+// A timer wakes a process some tens of microseconds after its moment, which
+// a real line never does; the last byte of a piece ends an exchange, so its
+// chunk is woken for this much early and its moment waited for on the clock.
+constexpr qint64 kFinalChunkLeadNs = 200000;
 }
 
 OutputQueue::OutputQueue(Writer writer, QObject* parent)
@@ -71,6 +75,7 @@ bool OutputQueue::sendDueBytes()
     const Piece& piece = pending_.first();
     qsizetype due = piece.bytes.size();
     if (paceBaudRate_ > 0) {
+        WaitForLastByteIfClose(piece.leadBytes + piece.bytes.size());
         const qint64 lineBytes = phaseNs() * paceBaudRate_ / (kBitsPerByte * kNsPerSecond);
         due = std::clamp<qsizetype>(lineBytes - piece.leadBytes, 0, due);
     }
@@ -88,10 +93,21 @@ bool OutputQueue::sendDueBytes()
     }
     if (sent_ < size) {
         const qsizetype chunkEnd = std::min(sent_ + chunkBytes(), size);
-        alarm_.startIn(nsUntilLineBytes(leadBytes + chunkEnd));
+        const qint64 early = chunkEnd == size ? kFinalChunkLeadNs : 0;
+        alarm_.startIn(nsUntilLineBytes(leadBytes + chunkEnd) - early);
         return false;
     }
     return true;
+}
+
+void OutputQueue::WaitForLastByteIfClose(qint64 lineBytes) const
+{
+    const qint64 waitNs = nsUntilLineBytes(lineBytes);
+    if (waitNs <= 0 || waitNs > kFinalChunkLeadNs)
+        return;
+    const qint64 endNs = phaseNs() + waitNs;
+    while (phaseNs() < endNs) {
+    }
 }
 
 // Time until the line has carried this many bytes since sending began.

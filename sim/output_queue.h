@@ -42,6 +42,7 @@ private:
     bool sendDueBytes();
     qint64 phaseNs() const { return clock_.nsecsElapsed() - phaseStartNs_; }
     qint64 nsUntilLineBytes(qint64 lineBytes) const;
+    void WaitForLastByteIfClose(qint64 lineBytes) const;
     qsizetype chunkBytes() const;
 
     Writer writer_;

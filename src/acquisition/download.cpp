@@ -13,6 +13,7 @@
 
 #include <QThread>
 #include <cmath>
+#include <utility>
 
 namespace kestrel {
 
@@ -72,7 +73,10 @@ Downloader::Downloader(ProbeLink& link, archive::Archive& archive)
 {
 }
 
-Downloader::~Downloader() = default;
+Downloader::~Downloader()
+{
+    link_.SetWorkWhileRequestIsOnLine(nullptr);
+}
 
 int Downloader::Committed(bool records) const
 {
@@ -221,6 +225,24 @@ bool Downloader::CommitReply()
     return true;
 }
 
+// Storing a reply takes a fraction of a millisecond, the next exchange many:
+// the reply just read is stored while the next request is on the line, and
+// always before that request's reply is read, so no row is counted, shown or
+// lost out of turn. A loop that ends stores what it still holds.
+void Downloader::StoreWhileNextIsAskedFor(std::function<void()> store)
+{
+    FinishStoring();
+    pendingStore_ = std::move(store);
+    link_.SetWorkWhileRequestIsOnLine([this] { FinishStoring(); });
+}
+
+void Downloader::FinishStoring()
+{
+    link_.SetWorkWhileRequestIsOnLine(nullptr);
+    if (auto store = std::exchange(pendingStore_, nullptr))
+        store();
+}
+
 // The archive follows the working copy: only what the working copy took,
 // and its failures never stop the working copy's download.
 bool Downloader::StoreRecord()
@@ -320,15 +342,22 @@ void Downloader::SingleReadRecords(int count)
         s_.RecordNumber = static_cast<float>(n);
         LoopStep(n, count);
         if (!SendTwice("Z")) {
+            FinishStoring();
             AbortLoop();
             break;
         }
-        if (Keep(StoreRecord()))
-            CommitReply();
-        ShowItemProgress(4, n, count);
+        if (outcome_.storeFailed)
+            break;
+        StoreWhileNextIsAskedFor([this, record = s_.LastRecord, n, count] {
+            s_.LastRecord = record;
+            if (Keep(StoreRecord()))
+                CommitReply();
+            ShowItemProgress(4, n, count);
+        });
         if (StopRequested())
             break;
     }
+    FinishStoring();
     ShowRecordsRead(std::min(n, count));
     fe_.closeProgressWindow();
 }
@@ -362,23 +391,29 @@ bool Downloader::SdCardRecords(int count)
         s_.BlockNumber = static_cast<float>(block);
         LoopStep(block, lastBlock);
         if (!SendTwice("Z")) {
+            FinishStoring();
             AbortLoop();
             break;
         }
-        for (int slot = 1; slot <= kRecordsPerBlock; ++slot) {
-            number = (block - 1) * kRecordsPerBlock + slot;
-            s_.RecordNumber = static_cast<float>(number);
-            if (number > count)
-                break;
-            s_.LastRecord = s_.RecordBlock[slot - 1];
-            if (!Keep(StoreRecord()))
-                break;
-            ShowItemProgress(4, number, count);
-        }
-        CommitReply();
+        if (outcome_.storeFailed)
+            break;
+        StoreWhileNextIsAskedFor([this, records = s_.RecordBlock, block, count, &number] {
+            for (int slot = 1; slot <= kRecordsPerBlock; ++slot) {
+                number = (block - 1) * kRecordsPerBlock + slot;
+                s_.RecordNumber = static_cast<float>(number);
+                if (number > count)
+                    break;
+                s_.LastRecord = records[slot - 1];
+                if (!Keep(StoreRecord()))
+                    break;
+                ShowItemProgress(4, number, count);
+            }
+            CommitReply();
+        });
         if (StopRequested())
             break;
     }
+    FinishStoring();
     ShowRecordsRead(std::min(number, count));
     fe_.closeProgressWindow();
     return true;

@@ -86,6 +86,8 @@ private:
     bool StopRequested();
     bool Keep(bool stored);
     bool CommitReply();
+    void StoreWhileNextIsAskedFor(std::function<void()> store);
+    void FinishStoring();
     bool StoreRecord();
     bool StoreSpectrum();
     int Committed(bool records) const;
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<archive::ArchiveFeed> archive_;
     int archiveRecords_ = 0, archiveSpectra_ = 0;  // committed, archive-only downloads
     std::function<void()> refreshViews_;
+    std::function<void()> pendingStore_;  // the last reply read, not yet stored
     DownloadOutcome outcome_;
     bool endNow_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <utility>
 
 namespace kestrel {
 
@@ -90,6 +91,7 @@ void ProbeLink::ProbeCommand(const QString& code)
         return;
     bool fault = false;
     const QByteArray reply = readReply(fault);
+    runWorkWhileOnLine();  // no reply came
     if (!fault && isStaleItemReply(code, reply)) {
         ReportReplyToOtherRequest(s, frontend_);
         return;
@@ -101,6 +103,12 @@ void ProbeLink::ProbeCommand(const QString& code)
         afterFailedCheck(code);
     if (outcome == ReplyOutcome::Accepted)
         comm_.LetEventsRun();
+}
+
+void ProbeLink::runWorkWhileOnLine()
+{
+    if (auto work = std::exchange(whileOnLine_, nullptr))
+        work();
 }
 
 void ProbeLink::announce(const QString& actionText)
@@ -192,6 +200,8 @@ QByteArray ProbeLink::readReply(bool& fault)
             return kReplyReadFailureText;
         }
         buffer.append(chunk);
+        if (!buffer.isEmpty())
+            runWorkWhileOnLine();
         if (buffer.size() >= s.ExpectedReplyLength)
             return buffer;
         const qint64 elapsed = clock.elapsed();

@@ -26,6 +26,14 @@ public:
     ~ProbeLink();
 
     void ProbeCommand(const QString& code);
+    // Work that runs once in the next exchange, when the probe has begun to
+    // answer (or its reply has failed), before the rest of the reply is read:
+    // a reply takes many milliseconds on the line, so what is done meanwhile
+    // costs the exchange nothing. Done then, and not at once after the
+    // request, it keeps away from the moments the probe and the program wake
+    // up to take each other's bytes. A request that is never written leaves
+    // it waiting; an empty function takes it back.
+    void SetWorkWhileRequestIsOnLine(std::function<void()> work) { whileOnLine_ = std::move(work); }
     // True while a transaction or a probe search holds the link.
     bool InUse() const { return inUse_ > 0; }
 
@@ -80,6 +88,7 @@ public:
 
 private:
     void announce(const QString& actionText);
+    void runWorkWhileOnLine();
     bool ensurePortOpen();
     bool writeFrame();
     QByteArray readReply(bool& fault);
@@ -107,6 +116,7 @@ private:
     bool linkBusyForActions_ = false;
     bool actionsScheduled_ = false;
     std::function<void()> resumeCycle_;
+    std::function<void()> whileOnLine_;
     // Owns the queued call that runs held-back actions, so none outlives the link.
     std::unique_ptr<QObject> actionContext_;
     int searching_ = 0;

@@ -187,8 +187,8 @@ TEST_P(DownloadUnderFaults, StoresTheProbeMemoryOrReportsFailure)
     link->frontend.onProgress = nullptr;
 
     const bool complete = outcome.recordsStored == kRecords && outcome.spectraStored == kSpectra;
-    EXPECT_TRUE(complete || outcome.readFailed) << outcome.recordsStored << " records, " << outcome.spectraStored
-                                                << " spectra stored, no failure reported";
+    EXPECT_TRUE(complete || !outcome.completed()) << outcome.recordsStored << " records, " << outcome.spectraStored
+                                                  << " spectra stored, no failure reported";
     const Tables stored = ReadTables(DatabasePath());
     const Tables memory = ProbeMemory();
     ASSERT_EQ(memory.records.size(), kRecords);

@@ -233,17 +233,19 @@ TEST_F(Download, CancelStopsAfterTheCurrentItemAndStillOffersSpectra)
     ASSERT_NO_FATAL_FAILURE(Start("kavor", 10, 2));
     RecordingFrontend& fe = link->frontend;
     fe.dialogAnswers << 1 << 2;
+    // Record 4 is shown stored while record 5 is on the line: the cancel is
+    // pressed while record 5 is the current item.
     fe.onProgress = [&fe](int shown) {
         if (shown == 4)
-            fe.cancel = true;  // pressed while record 4 is the current item
+            fe.cancel = true;
     };
     const DownloadOutcome outcome = Run();
-    EXPECT_EQ(outcome.recordsStored, 4);
+    EXPECT_EQ(outcome.recordsStored, 5);
     EXPECT_TRUE(outcome.cancelled);
-    EXPECT_EQ(link->state.HistoryToText, QStringLiteral("4"));
+    EXPECT_EQ(link->state.HistoryToText, QStringLiteral("5"));
     ASSERT_EQ(fe.dialogs.size(), 2);
     EXPECT_TRUE(fe.dialogs.at(1).startsWith(QStringLiteral("Spectra : 2")));
-    EXPECT_EQ(ReadDatabase(DatabasePath()).records, Range(1, 4));
+    EXPECT_EQ(ReadDatabase(DatabasePath()).records, Range(1, 5));
 }
 
 // Each reply is in the file before the next one is read: a download killed
@@ -273,6 +275,35 @@ TEST_F(Download, EveryReplyIsCommittedBeforeTheNextIsRead)
     }
 }
 
+// A reply is stored while the next request is on the line, so storing adds
+// nothing to an exchange; the last one is stored when the loop ends.
+TEST_F(Download, EachReplyIsStoredWhileTheNextIsOnTheLine)
+{
+    struct Case {
+        const char* preset;
+        int shown;              // progress shown for this many items
+        const char* nextAsked;  // the request already sent then
+    };
+    for (const Case c : {Case{"kavor", 4, "Read record No.: 5"}, Case{"meltika-sd", 16, "Read bloc No.: 2"}}) {
+        SCOPED_TRACE(c.preset);
+        ASSERT_NO_FATAL_FAILURE(Start(c.preset, 40, 0));
+        QFile::remove(DatabasePath());
+        RecordingFrontend& fe = link->frontend;
+        fe.dialogAnswers << 1;
+        QString askedWhenShown;
+        fe.onProgress = [&](int shown) {
+            if (shown == c.shown)
+                askedWhenShown = fe.mainStatusLines.last();
+        };
+        const DownloadOutcome outcome = Run();
+        EXPECT_TRUE(outcome.completed());
+        EXPECT_EQ(outcome.recordsStored, 40);
+        EXPECT_TRUE(askedWhenShown.endsWith(QString::fromLatin1(c.nextAsked))) << askedWhenShown.toStdString();
+        EXPECT_EQ(ReadDatabase(DatabasePath()).records, Range(1, 40));
+        EXPECT_EQ(fe.progressTexts.size(), 40);
+    }
+}
+
 TEST_F(Download, BadCommandInASpectraBlockAbandonsThePhase)
 {
     ASSERT_NO_FATAL_FAILURE(Start("pelix-sd", 3, 12));
@@ -296,16 +327,18 @@ TEST_F(Download, VanishingProbeKeepsWhatWasStored)
     ASSERT_NO_FATAL_FAILURE(Start("kavor", 12, 3));
     RecordingFrontend& fe = link->frontend;
     fe.dialogAnswers << 1 << 1;
+    // Record 5 is shown stored while record 6 is on the line; the probe is
+    // gone when asked for record 7.
     fe.onProgress = [this](int shown) {
         if (shown == 5)
-            Inject(QStringLiteral("vanish"));
+            Inject(QStringLiteral("fault vanish Z"));
     };
     const DownloadOutcome outcome = Run();
     EXPECT_TRUE(outcome.readFailed);
-    EXPECT_EQ(outcome.recordsStored, 5);
+    EXPECT_EQ(outcome.recordsStored, 6);
     EXPECT_TRUE(fe.mainStatus().startsWith(QStringLiteral("There was an error reading the probe records")));
     const DbRows rows = ReadDatabase(DatabasePath());
-    EXPECT_EQ(rows.records, Range(1, 5));
+    EXPECT_EQ(rows.records, Range(1, 6));
     EXPECT_EQ(rows.integrity, QStringLiteral("ok"));
     EXPECT_FALSE(link->state.LinkBusy);
 }

@@ -51,8 +51,9 @@ TEST_P(ReplyBelongs, LiveTicksNeverTakeOneReplyForAnother)
     while (good.size() < kMaxTicks && (good.size() < kMinTicks || clock.elapsed() < kPastLateMs || !recovered())) {
         const int tick = static_cast<int>(good.size());
         const bool v = f.Send(QStringLiteral("V"));
-        if (v)
+        if (v) {
             EXPECT_EQ(TrimTrailingNuls(f.state.ProbeSerial), serial) << "tick " << tick;
+        }
         const bool d = v && f.Send(QStringLiteral("D"));
         if (d) {
             EXPECT_EQ(f.state.RecordCount, records) << "tick " << tick;

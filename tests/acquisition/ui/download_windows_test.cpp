@@ -255,20 +255,22 @@ TEST_F(DownloadThroughWindows, CancelStopsAfterTheCurrentRecordAndTheSpectraDial
 {
     Start("kavor", 6, 2);
     clicker.answers << 1 << 2;  // read records, then cancel the spectra
+    // Record 2 is shown stored while record 3 is on the line, the current
+    // record when the cancel is pressed.
     frontend.onProgress = [this](int shown) {
         if (shown == 2)
-            frontend.PressCancel();  // while record 2 is on the screen
+            frontend.PressCancel();
     };
     const DownloadOutcome outcome = Download();
 
     EXPECT_TRUE(outcome.cancelled);
-    EXPECT_EQ(outcome.recordsStored, 2);
+    EXPECT_EQ(outcome.recordsStored, 3);
     ASSERT_EQ(clicker.seen.size(), 2);
     EXPECT_TRUE(clicker.seen[1].startsWith(QStringLiteral("Spectra : 2 | ")));
     EXPECT_EQ(outcome.spectraStored, 0);
-    EXPECT_EQ(history->Grid()->model()->rowCount(), 2);
-    EXPECT_EQ(history->ToField()->text(), QStringLiteral("2"));
-    EXPECT_EQ(ChartPoints(SeriesA()), 2);
+    EXPECT_EQ(history->Grid()->model()->rowCount(), 3);
+    EXPECT_EQ(history->ToField()->text(), QStringLiteral("3"));
+    EXPECT_EQ(ChartPoints(SeriesA()), 3);
     EXPECT_EQ(spectraModel.rowCount(), 0);
 }
 
@@ -276,17 +278,19 @@ TEST_F(DownloadThroughWindows, CancelOnAnSdCardProbeFinishesTheCurrentBlock)
 {
     Start("meltika-sd", 40, 6);
     clicker.answers << 1 << 1;
+    // Block 1 is shown stored while block 2 is on the line, the current block
+    // when the cancel is pressed at its first record.
     frontend.onProgress = [this](int shown) {
         if (shown == 1)
-            frontend.PressCancel();  // at the first record of block 1
+            frontend.PressCancel();
     };
     const DownloadOutcome outcome = Download();
 
-    EXPECT_EQ(outcome.recordsStored, 16);
+    EXPECT_EQ(outcome.recordsStored, 32);
     ASSERT_EQ(clicker.seen.size(), 2);
     EXPECT_EQ(outcome.spectraStored, 6);  // the cancel belonged to the records loop
-    EXPECT_EQ(history->Grid()->model()->rowCount(), 16);
-    EXPECT_EQ(ChartPoints(SeriesA()), 16);
+    EXPECT_EQ(history->Grid()->model()->rowCount(), 32);
+    EXPECT_EQ(ChartPoints(SeriesA()), 32);
     EXPECT_EQ(spectraModel.rowCount(), 6);
 }
 
