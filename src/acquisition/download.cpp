@@ -75,7 +75,7 @@ Downloader::Downloader(ProbeLink& link, archive::Archive& archive)
 
 Downloader::~Downloader()
 {
-    link_.SetWorkWhileRequestIsOnLine(nullptr);
+    link_.SetWorkWhileReplyIsOnLine(nullptr);
 }
 
 int Downloader::Committed(bool records) const
@@ -233,12 +233,12 @@ void Downloader::StoreWhileNextIsAskedFor(std::function<void()> store)
 {
     FinishStoring();
     pendingStore_ = std::move(store);
-    link_.SetWorkWhileRequestIsOnLine([this] { FinishStoring(); });
+    link_.SetWorkWhileReplyIsOnLine([this] { FinishStoring(); });
 }
 
 void Downloader::FinishStoring()
 {
-    link_.SetWorkWhileRequestIsOnLine(nullptr);
+    link_.SetWorkWhileReplyIsOnLine(nullptr);
     if (auto store = std::exchange(pendingStore_, nullptr))
         store();
 }
@@ -286,6 +286,7 @@ bool Downloader::LoopStep(int done, int total)
 
 void Downloader::AbortLoop()
 {
+    FinishStoring();  // what was read before the failure stays
     fe_.closeProgressWindow();
     fe_.setMainStatus(LocalText(76, s_.LanguageIndex));
     outcome_.readFailed = true;
@@ -342,7 +343,6 @@ void Downloader::SingleReadRecords(int count)
         s_.RecordNumber = static_cast<float>(n);
         LoopStep(n, count);
         if (!SendTwice("Z")) {
-            FinishStoring();
             AbortLoop();
             break;
         }
@@ -391,7 +391,6 @@ bool Downloader::SdCardRecords(int count)
         s_.BlockNumber = static_cast<float>(block);
         LoopStep(block, lastBlock);
         if (!SendTwice("Z")) {
-            FinishStoring();
             AbortLoop();
             break;
         }

@@ -91,7 +91,7 @@ void ProbeLink::ProbeCommand(const QString& code)
         return;
     bool fault = false;
     const QByteArray reply = readReply(fault);
-    runWorkWhileOnLine();  // no reply came
+    runWorkWhileOnLine();  // no reply byte came, or the read failed
     if (!fault && isStaleItemReply(code, reply)) {
         ReportReplyToOtherRequest(s, frontend_);
         return;

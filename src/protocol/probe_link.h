@@ -33,7 +33,7 @@ public:
     // request, it keeps away from the moments the probe and the program wake
     // up to take each other's bytes. A request that is never written leaves
     // it waiting; an empty function takes it back.
-    void SetWorkWhileRequestIsOnLine(std::function<void()> work) { whileOnLine_ = std::move(work); }
+    void SetWorkWhileReplyIsOnLine(std::function<void()> work) { whileOnLine_ = std::move(work); }
     // True while a transaction or a probe search holds the link.
     bool InUse() const { return inUse_ > 0; }
 
