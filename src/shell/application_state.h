@@ -23,6 +23,9 @@ struct ProbeRecord {
     std::array<int32_t, 4> N{};  // pulse counts N1..N4
     uint8_t HV = 0;
     uint8_t Alg = 0;          // 0 = A, 1 = AC
+    // The time field held a value no probe clock can give (erased flash
+    // reads as all ones, a record cut short): `time` keeps the raw seconds.
+    bool timeInvalid = false;
     bool operator==(const ProbeRecord&) const = default;
 };
 
@@ -31,6 +34,7 @@ struct ProbeSpectrum {
     double time = 0;              // seconds since 2000-01-01 00:00:00
     int32_t measuringTime = 0;    // folded into a signed 16-bit column: v > 32767 -> v - 65535
     std::array<uint8_t, 96> channels{};
+    bool timeInvalid = false;  // as for ProbeRecord
     bool operator==(const ProbeSpectrum&) const = default;
 };
 
