@@ -2,6 +2,7 @@
 // command line.
 #include "archive/archive.h"
 #include "archive/archive_formats.h"
+#include "archive/archive_summary.h"
 #include "archive/archive_time.h"
 #include "cli_context.h"
 #include "shell/data_directory.h"
@@ -26,7 +27,7 @@ const char* kArchiveUsage =
     "usage: archive probes [--json]\n"
     "       archive records --serial S [--from T] [--to T] [--format csv|jsonl] [--unit bq|pci] [--out FILE]\n"
     "       archive spectra --serial S [--from T] [--to T] [--format csv|jsonl] [--out FILE]\n"
-    "       archive import FILE...\n"
+    "       archive import FILE... [--offset +HH:MM] [--speed 19200|115200] [--json]\n"
     "       archive delete --serial S [--from T] [--to T] [--yes]";
 
 int ArchiveUsage(const QString& problem = {})
@@ -163,26 +164,73 @@ int WriteItems(const CliContext& ctx, const QCommandLineParser& args, bool spect
     return kOk;
 }
 
-int ImportFiles(const CliContext& ctx, const QStringList& files)
+QString OffsetSourceText(archive::OffsetSource source)
+{
+    switch (source) {
+    case archive::OffsetSource::Given: return QStringLiteral("given with --offset");
+    case archive::OffsetSource::LastMeasured: return QStringLiteral("last measured on this probe");
+    case archive::OffsetSource::Measured: return QStringLiteral("measured");
+    case archive::OffsetSource::PcClock: break;
+    }
+    return QStringLiteral("the PC's current offset: no download measured this probe's clock");
+}
+
+// --offset ±HH:MM (or ±HHMM, Z); nullopt when not given, false when wrong.
+bool ReadOffset(const QCommandLineParser& args, std::optional<int>* offset)
+{
+    if (!args.isSet(QStringLiteral("offset")))
+        return true;
+    const std::optional<QDateTime> probe =
+        archive::ParseTimeBound(QStringLiteral("2000-01-01T00:00") + args.value(QStringLiteral("offset")), false);
+    if (!probe || probe->timeSpec() != Qt::OffsetFromUTC)
+        return false;
+    *offset = probe->offsetFromUtc();
+    return true;
+}
+
+void PrintImport(const QString& file, const archive::AddCounts& records, const archive::AddCounts& spectra,
+                 const archive::ClockOffset& clock, const QStringList& refusals, bool json)
+{
+    const QString offset = QStringLiteral("UTC") + archive::OffsetText(clock.seconds);
+    if (json) {
+        QJsonObject object{{QStringLiteral("file"), file},
+                           {QStringLiteral("records"), archive::CountsJson(records)},
+                           {QStringLiteral("spectra"), archive::CountsJson(spectra)},
+                           {QStringLiteral("offset"), archive::OffsetText(clock.seconds)},
+                           {QStringLiteral("offset_source"), OffsetSourceText(clock.source)},
+                           {QStringLiteral("refused_rows"), QJsonArray::fromStringList(refusals)}};
+        std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
+        return;
+    }
+    PrintLine(QStringLiteral("%1: probe times converted with %2 (%3)").arg(file, offset, OffsetSourceText(clock.source)));
+    PrintLine(archive::DescribeCounts(QStringLiteral("  records"), records));
+    PrintLine(archive::DescribeCounts(QStringLiteral("  spectra"), spectra));
+    for (const QString& refusal : refusals)
+        PrintLine(QStringLiteral("  refused: ") + refusal);
+}
+
+int ImportFiles(const CliContext& ctx, const QCommandLineParser& args, const QStringList& files)
 {
     if (files.isEmpty())
         return ArchiveUsage(QStringLiteral("archive import needs the working copies to read (DATABASE/SN_*.MDB)"));
+    std::optional<int> offset;
+    if (!ReadOffset(args, &offset))
+        return ArchiveUsage(QStringLiteral("--offset takes the probe clock's UTC offset as +HH:MM or -HH:MM"));
+    const QString speed = args.value(QStringLiteral("speed"));
+    if (!speed.isEmpty() && speed != QLatin1String("19200") && speed != QLatin1String("115200"))
+        return ArchiveUsage(QStringLiteral("--speed takes 19200 or 115200"));
     Archive archive;
     if (!OpenArchive(ctx, archive, true))
         return kFailed;
     int result = kOk;
     for (const QString& file : files) {
         archive::AddCounts records, spectra;
-        if (!archive.ImportWorkingCopy(file, &records, &spectra)) {
+        archive::ClockOffset used;
+        if (!archive.ImportWorkingCopy(file, &records, &spectra, offset, &used, speed.toInt())) {
             result = Fail(archive.ErrorText());
             continue;
         }
-        PrintLine(QStringLiteral("%1: records %2 new, %3 already archived; spectra %4 new, %5 already archived")
-                      .arg(file)
-                      .arg(records.added)
-                      .arg(records.known)
-                      .arg(spectra.added)
-                      .arg(spectra.known));
+        PrintImport(file, records, spectra, used, archive.ImportRefusals(), args.isSet(QStringLiteral("json")));
     }
     return result;
 }
@@ -231,7 +279,7 @@ int RunArchive(CliContext& ctx, const QCommandLineParser& args, const QStringLis
     if (what == QLatin1String("records") || what == QLatin1String("spectra"))
         return WriteItems(ctx, args, what == QLatin1String("spectra"));
     if (what == QLatin1String("import"))
-        return ImportFiles(ctx, positional.mid(2));
+        return ImportFiles(ctx, args, positional.mid(2));
     if (what == QLatin1String("delete"))
         return DeleteItems(ctx, args);
     return ArchiveUsage();

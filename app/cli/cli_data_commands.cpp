@@ -1,6 +1,7 @@
 // download, history, export and delete: the data path without windows.
 #include "acquisition/download.h"
 #include "acquisition/panel_actions.h"
+#include "archive/archive_summary.h"
 #include "cli_context.h"
 #include "export/record_export.h"
 #include "export/spectrum_export.h"
@@ -131,12 +132,13 @@ int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome)
     PrintLine(QStringLiteral("spectra stored: %1").arg(outcome.spectraStored));
     if (QFileInfo(ctx.state.ProbeDatabasePath).isFile())
         PrintLine(QStringLiteral("database: %1").arg(ctx.state.ProbeDatabasePath));
-    if (outcome.archiveFailed)
+    if (outcome.archiveFailed) {
         Fail(QStringLiteral("the archive was not written: %1").arg(outcome.archiveError));
-    else
-        PrintLine(QStringLiteral("archived: %1 new records, %2 new spectra")
-                      .arg(outcome.recordsArchived)
-                      .arg(outcome.spectraArchived));
+    } else {
+        PrintLine(archive::DescribeCounts(QStringLiteral("archived records"), outcome.archivedRecords));
+        PrintLine(archive::DescribeCounts(QStringLiteral("archived spectra"), outcome.archivedSpectra));
+    }
+    PrintLine(archive::DescribeClock(outcome.probeClock, outcome.pcOffsetSeconds));
     if (outcome.completed())
         return kOk;
     return Fail(IncompleteDownload(ctx, outcome));

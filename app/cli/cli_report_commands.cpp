@@ -16,7 +16,8 @@ using archive::Archive;
 using picture::ChartRequest;
 
 // --serial, --from, --to, --method and --unit; false after saying what is wrong.
-bool ReadChartRequest(const CliContext& ctx, const QCommandLineParser& args, ChartRequest* request)
+bool ReadChartRequest(const CliContext& ctx, const QCommandLineParser& args, ChartRequest* request,
+                      std::optional<archive::RadonMethod>* askedMethod)
 {
     request->serial = args.value(QStringLiteral("serial"));
     if (request->serial.isEmpty()) {
@@ -30,7 +31,8 @@ bool ReadChartRequest(const CliContext& ctx, const QCommandLineParser& args, Cha
         Fail(QStringLiteral("--method takes A or AC"));
         return false;
     }
-    request->method = method == QLatin1String("AC") ? archive::RadonMethod::AC : archive::RadonMethod::A;
+    if (!method.isEmpty())
+        *askedMethod = method == QLatin1String("AC") ? archive::RadonMethod::AC : archive::RadonMethod::A;
     const QString unit = args.value(QStringLiteral("unit")).toLower();
     if (!unit.isEmpty() && unit != QLatin1String("bq") && unit != QLatin1String("pci")) {
         Fail(QStringLiteral("--unit takes bq or pci"));
@@ -57,6 +59,23 @@ std::optional<double> ReferenceBq(const QString& text, archive::ConcentrationUni
     return archive::FromUnit(value, unit);
 }
 
+// A method the range does not hold is a wrong request (exit 2), not a
+// chart of nothing or of zeros.
+std::optional<int> ResolveRequestMethod(Archive& archive, std::optional<archive::RadonMethod> asked,
+                                        ChartRequest* request)
+{
+    archive::TimeRange range = request->range;
+    QString error;
+    if (!picture::ResolveRange(archive, request->serial, &range, nullptr, &error))
+        return Fail(error);
+    if (picture::ResolveMethod(archive, request->serial, range, asked, &request->method, &error))
+        return std::nullopt;
+    if (!archive.ErrorText().isEmpty())
+        return Fail(archive.ErrorText());
+    Fail(error);
+    return kUsage;
+}
+
 QString OutPath(const QCommandLineParser& args)
 {
     const QString out = args.value(QStringLiteral("out"));
@@ -75,16 +94,19 @@ int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& 
         return kUsage;
     }
     ChartRequest request;
+    std::optional<archive::RadonMethod> asked;
     const QString out = OutPath(args);
-    if (out.isEmpty() || !ReadChartRequest(ctx, args, &request))
+    if (out.isEmpty() || !ReadChartRequest(ctx, args, &request, &asked))
         return kUsage;
     if (picture::FormatOfPath(out) == picture::PictureFormat::Unknown)
         return Fail(QStringLiteral("%1: unknown picture type; the file name must end in .png, .svg or .pdf").arg(out));
     Archive archive;
     if (!OpenArchive(ctx, archive, false))
         return kFailed;
-    picture::Drawing drawing;
     QString error;
+    if (const std::optional<int> wrong = ResolveRequestMethod(archive, asked, &request))
+        return *wrong;
+    picture::Drawing drawing;
     const bool drawn = what == QLatin1String("history") ? picture::ArchiveHistoryChart(archive, request, &drawing, &error)
                                                          : picture::ArchiveSpectrumChart(archive, request, &drawing, &error);
     if (!drawn || !picture::SaveDrawing(drawing, out, &error, 2))
@@ -95,8 +117,9 @@ int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& 
 int RunReport(CliContext& ctx, const QCommandLineParser& args)
 {
     ChartRequest request;
+    std::optional<archive::RadonMethod> asked;
     const QString out = OutPath(args);
-    if (out.isEmpty() || !ReadChartRequest(ctx, args, &request))
+    if (out.isEmpty() || !ReadChartRequest(ctx, args, &request, &asked))
         return kUsage;
     picture::ReportRequest report;
     const std::optional<double> reference = ReferenceBq(args.value(QStringLiteral("reference")).toLower(), request.unit);
@@ -108,6 +131,8 @@ int RunReport(CliContext& ctx, const QCommandLineParser& args)
     Archive archive;
     if (!OpenArchive(ctx, archive, false))
         return kFailed;
+    if (const std::optional<int> wrong = ResolveRequestMethod(archive, asked, &request))
+        return *wrong;
     QString error;
     if (!picture::ArchiveReport(archive, request, report, out, &error))
         return Fail(error);

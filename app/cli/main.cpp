@@ -73,12 +73,14 @@ const CommandHelp kCommands[] = {
      "  archive probes [--json]\n"
      "  archive records --serial S [--from T] [--to T] [--format csv|jsonl] [--unit bq|pci] [--out FILE]\n"
      "  archive spectra --serial S [--from T] [--to T] [--format csv|jsonl] [--out FILE]\n"
-     "  archive import FILE...\n"
+     "  archive import FILE... [--offset +HH:MM] [--speed 19200|115200] [--json]\n"
      "  archive delete --serial S [--from T] [--to T] [--yes]\n"
      "                      the lasting archive of every download (ARCHIVE/archive.sqlite):\n"
      "                      its probes, its records and spectra as CSV or JSON Lines,\n"
      "                      working copies (SN_*.MDB) added to it, a range deleted;\n"
-     "                      T is an ISO 8601 date or date-time, local time without an offset\n"},
+     "                      T is an ISO 8601 date or date-time, local time without an offset;\n"
+     "                      an import converts the probe's times with --offset, else the offset\n"
+     "                      last measured on that probe, else the PC's, and says which\n"},
     {"plot",
      "  plot history|spectra --serial S [--from T] [--to T] [--method A|AC] [--unit bq|pci]\n"
      "       --out FILE.png|svg|pdf\n"
@@ -172,6 +174,8 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("out"), QStringLiteral("output file"), QStringLiteral("file")},
         {QStringLiteral("method"), QStringLiteral("A or AC"), QStringLiteral("method")},
         {QStringLiteral("reference"), QStringLiteral("reference level"), QStringLiteral("level")},
+        {QStringLiteral("offset"), QStringLiteral("the probe clock's UTC offset"), QStringLiteral("+HH:MM")},
+        {QStringLiteral("speed"), QStringLiteral("the probe's link speed"), QStringLiteral("baud")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
         {QStringLiteral("version"), QStringLiteral("name and version")},
     });

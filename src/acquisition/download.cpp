@@ -104,6 +104,10 @@ DownloadOutcome Downloader::DownloadProbeMemory()
     archive_->End();
     outcome_.recordsArchived = archive_->RecordCounts().added;
     outcome_.spectraArchived = archive_->SpectrumCounts().added;
+    outcome_.archivedRecords = archive_->RecordCounts();
+    outcome_.archivedSpectra = archive_->SpectrumCounts();
+    outcome_.probeClock = archive_->MeasuredClock();
+    outcome_.pcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
     outcome_.archiveFailed = archive_->Failed();
     outcome_.archiveError = archive_->ErrorText();
     outcome_.recordsStored = Committed(true) - recordsBefore;
@@ -126,7 +130,17 @@ bool Downloader::StartDownload()
         return false;
     }
     outcome_.probeAnswered = true;
+    ReadProbeClock();
     return true;
+}
+
+// The probe's clock against the PC's UTC gives the offset its times are
+// converted with. D carries the clock at 115200; at 19200 it takes a T.
+void Downloader::ReadProbeClock()
+{
+    if (s_.BaudRate == 19200 && !Send("T"))
+        return;
+    archive_->NoteProbeClock(s_.ProbeTime, QDateTime::currentDateTimeUtc());
 }
 
 void Downloader::EndDownload(bool refresh)

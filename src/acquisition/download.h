@@ -3,9 +3,12 @@
 // first, then spectra, each phase confirmed by the user. Single-read probes
 // answer one item per command, SD-card probes whole blocks.
 
+#include "archive/archive.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrel::archive {
 class Archive;
@@ -35,6 +38,11 @@ struct DownloadOutcome {
     qint64 spectraArchived = 0;
     bool archiveFailed = false;
     QString archiveError;
+    // What the archive made of the items: new, known, conflicting, flagged.
+    archive::AddCounts archivedRecords, archivedSpectra;
+    // The probe clock's offset measured at the download, and the PC's then.
+    std::optional<archive::ClockOffset> probeClock;
+    int pcOffsetSeconds = 0;
 
     // Every phase the user chose was read and stored to its end.
     bool completed() const
@@ -65,6 +73,7 @@ public:
 
 private:
     bool StartDownload();
+    void ReadProbeClock();
     void RecordsPhase();
     void SpectraPhase();
     void SingleReadRecords(int count);

@@ -3,6 +3,7 @@
 #include "archive/archive_import.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_time.h"
+#include "archive/archive_values.h"
 #include "shell/application_state.h"
 #include "shell/data_directory.h"
 
@@ -37,6 +38,13 @@ qint64 WholeSeconds(double probeTime)
     return qint64(std::llround(probeTime));
 }
 
+// Items without a valid time are in every range that is open at both ends.
+QString RangeCondition(const TimeRange& range)
+{
+    const bool open = !range.from.isValid() && !range.to.isValid();
+    return open ? QStringLiteral("(utc_s BETWEEN ? AND ? OR utc_s IS NULL)") : QStringLiteral("utc_s BETWEEN ? AND ?");
+}
+
 // The bounds of a range as whole UTC seconds (items are whole seconds).
 std::pair<qint64, qint64> UtcBounds(const TimeRange& range)
 {
@@ -46,6 +54,18 @@ std::pair<qint64, qint64> UtcBounds(const TimeRange& range)
     if (range.to.isValid())
         to = qint64(std::floor(range.to.toMSecsSinceEpoch() / 1000.0));
     return {from, to};
+}
+
+// A value flagged as out of range is left out of the chart.
+int QuantityFlag(Quantity quantity)
+{
+    switch (quantity) {
+    case Quantity::RnA: return kRnAOutOfRange;
+    case Quantity::RnAC: return kRnACOutOfRange;
+    case Quantity::Temperature: return kTemperatureOutOfRange;
+    case Quantity::Humidity: return kHumidityOutOfRange;
+    }
+    return 0;
 }
 
 const char* QuantityColumn(Quantity quantity)
@@ -80,14 +100,22 @@ std::optional<T> ReadOptional(const QVariant& value)
 }
 
 const QString kRecordColumns = QStringLiteral(
-    "probe_time, utc_s, rn_a, rn_ac, temperature, humidity, n1, n2, n3, n4, hv, algorithm");
+    "probe_time, utc_s, rn_a, rn_ac, temperature, humidity, n1, n2, n3, n4, hv, algorithm, flags");
+
+// An item whose time field held no time has no UTC time.
+QDateTime TimeOfRow(const QSqlQuery& q)
+{
+    return q.value(1).isNull() ? QDateTime() : ArchiveTime(q.value(0).toLongLong(), q.value(1).toLongLong());
+}
 
 ArchivedRecord RecordOfRow(const QSqlQuery& q)
 {
     ArchivedRecord r;
-    r.time = ArchiveTime(q.value(0).toLongLong(), q.value(1).toLongLong());
-    r.rnA = q.value(2).toDouble();
-    r.rnAC = q.value(3).toDouble();
+    r.time = TimeOfRow(q);
+    r.probeSeconds = q.value(0).toLongLong();
+    r.rnA = ReadOptional<double>(q.value(2));
+    r.rnAC = ReadOptional<double>(q.value(3));
+    r.flags = q.value(12).toInt();
     r.temperature = q.value(4).toInt();
     r.humidity = q.value(5).toInt();
     for (int i = 0; i < 4; ++i)
@@ -100,8 +128,10 @@ ArchivedRecord RecordOfRow(const QSqlQuery& q)
 ArchivedSpectrum SpectrumOfRow(const QSqlQuery& q)
 {
     ArchivedSpectrum s;
-    s.time = ArchiveTime(q.value(0).toLongLong(), q.value(1).toLongLong());
+    s.time = TimeOfRow(q);
+    s.probeSeconds = q.value(0).toLongLong();
     s.measuringTime = q.value(2).toInt();
+    s.flags = q.value(4).toInt();
     const QByteArray channels = q.value(3).toByteArray();
     std::copy_n(channels.constData(), std::min<qsizetype>(channels.size(), 96),
                 reinterpret_cast<char*>(s.channels.data()));
@@ -120,7 +150,26 @@ LiveReading ReadingOfRow(const QSqlQuery& q)
     return r;
 }
 
+QString OffsetSourceName(OffsetSource source)
+{
+    switch (source) {
+    case OffsetSource::Measured: return QStringLiteral("measured");
+    case OffsetSource::Given: return QStringLiteral("given");
+    case OffsetSource::LastMeasured: return QStringLiteral("last-measured");
+    case OffsetSource::PcClock: break;
+    }
+    return QStringLiteral("pc");
+}
+
 }  // namespace
+
+ClockOffset MeasureClockOffset(double probeSeconds, const QDateTime& pcUtc)
+{
+    constexpr double kQuarterHour = 900;
+    const double difference = probeSeconds + double(kProbeEpochUtc) - double(pcUtc.toMSecsSinceEpoch()) / 1000.0;
+    const double offset = std::round(difference / kQuarterHour) * kQuarterHour;
+    return {int(offset), OffsetSource::Measured, difference - offset};
+}
 
 QString ArchivePath(const DataDirectory& dataDirectory)
 {
@@ -139,11 +188,12 @@ struct Archive::Impl {
     bool downloading = false;
     ProbeIdentity probe;
     qint64 downloadedAtUtc = 0;
-    int offset = 0;
-    bool offsetOfLocalZone = false;  // imports: each item's own local offset
+    int pcOffset = 0;       // the PC's UTC offset at the download
+    ClockOffset clock;      // the probe clock's, which converts its times
     QString source = QStringLiteral("probe");
     qint64 probeId = -1, downloadId = -1;
     AddCounts records, spectra;
+    QStringList refusals;
 
     QSqlDatabase Db() const { return QSqlDatabase::database(name, false); }
 
@@ -245,18 +295,24 @@ struct Archive::Impl {
         if (!FindOrAddProbe(probe, &probeId))
             return false;
         QSqlQuery* q = Run(QStringLiteral("INSERT INTO downloads (probe_id, downloaded_at_utc, utc_offset_s, "
-                                          "device_code, firmware, source) VALUES (?, ?, ?, ?, ?, ?)"),
-                           {probeId, downloadedAtUtc, offset, Text(probe.deviceCode), Text(probe.firmware), source});
+                                          "device_code, firmware, source, pc_offset_s, clock_drift_s, link_baud, "
+                                          "offset_source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {probeId, downloadedAtUtc, clock.seconds, Text(probe.deviceCode), Text(probe.firmware),
+                            source, pcOffset, Optional(clock.drift),
+                            probe.linkBaud > 0 ? QVariant(probe.linkBaud) : QVariant(), OffsetSourceName(clock.source)});
         if (!q)
             return false;
         downloadId = q->lastInsertId().toLongLong();
         return true;
     }
 
-    qint64 UtcOf(qint64 probeSeconds) const
+    // A fixed-offset clock: a time that repeats or is skipped in the PC's
+    // wall time at a daylight-saving change is an ordinary time here.
+    QVariant UtcOf(qint64 probeSeconds, int flags) const
     {
-        const int itemOffset = offsetOfLocalZone ? LocalZoneOffset(probeSeconds) : offset;
-        return probeSeconds + kProbeEpochUtc - itemOffset;
+        if (flags & kTimeInvalid)
+            return QVariant(QMetaType::fromType<qint64>());
+        return probeSeconds + kProbeEpochUtc - clock.seconds;
     }
 
     // The statements of every item, looked up once per connection.
@@ -266,19 +322,62 @@ struct Archive::Impl {
             *cached = Prepared(sql);
         return *cached;
     }
+    QSqlQuery* recordMatch = nullptr;
     QSqlQuery* recordInsert = nullptr;
+    QSqlQuery* spectrumMatch = nullptr;
     QSqlQuery* spectrumInsert = nullptr;
 
-    bool Insert(QSqlQuery* statement, const QVariantList& values, AddCounts* counts)
+    // How many items the probe time already has, and whether one of them
+    // holds exactly this content.
+    bool Match(QSqlQuery* statement, qint64 probeTime, const QVariantList& content, qint64* existing, bool* same)
     {
+        QVariantList values = content;
+        values << probeId << probeTime;
         QSqlQuery* q = Run(statement, values);
         if (!q)
             return false;
-        if (q->numRowsAffected() > 0)
-            ++counts->added;
-        else
-            ++counts->known;
+        q->next();
+        *existing = q->value(0).toLongLong();
+        *same = q->value(1).toLongLong() > 0;
+        q->finish();
         return true;
+    }
+
+    // Identical content adds nothing; other content at a known probe time
+    // is kept beside what is there, and both are marked as conflicting.
+    bool InsertItem(const char* table, QSqlQuery* match, QSqlQuery* insert, qint64 probeTime, int flags,
+                    const QVariantList& content, AddCounts* counts)
+    {
+        qint64 existing = 0;
+        bool same = false;
+        if (!match || !insert || !Match(match, probeTime, content, &existing, &same))
+            return false;
+        if (same) {
+            ++counts->known;
+            return true;
+        }
+        if (existing > 0)
+            flags |= kConflict;
+        QVariantList values{probeId, probeTime, existing, downloadId, UtcOf(probeTime, flags), flags};
+        values += content;
+        if (!Run(insert, values))
+            return false;
+        if (existing > 0 && !MarkConflict(table, probeTime))
+            return false;
+        ++counts->added;
+        counts->conflicting += existing > 0 ? 1 : 0;
+        counts->invalidTime += (flags & kTimeInvalid) ? 1 : 0;
+        counts->flaggedValues += (flags & kValueOutOfRange) ? 1 : 0;
+        return true;
+    }
+
+    bool MarkConflict(const char* table, qint64 probeTime)
+    {
+        return Run(QStringLiteral("UPDATE %1 SET flags = flags | %2 WHERE probe_id = ? AND probe_time = ?")
+                       .arg(QLatin1String(table))
+                       .arg(int(kConflict)),
+                   {probeId, probeTime})
+            != nullptr;
     }
 
     bool QueryRange(const QString& sql, const QString& serial, const TimeRange& range, QSqlQuery* query)
@@ -313,6 +412,8 @@ struct Archive::Impl {
     bool Extremes(const QString& serial, const TimeRange& range, Quantity quantity, int columns,
                   QVector<ColumnExtremes>* out);
     bool FirstAndLast(qint64 probeId, ArchivedProbe* probe);
+    int ImportBaud(const QString& path, const QString& serial, int given, Archive& archive);
+    ClockOffset ImportOffset(const QString& serial, std::optional<int> given, Archive& archive);
 };
 
 Archive::Archive() : d_(std::make_unique<Impl>()) {}
@@ -365,12 +466,17 @@ bool Archive::BeginDownload(const ProbeIdentity& probe, const QDateTime& downloa
     d_->downloading = true;
     d_->probe = probe;
     d_->downloadedAtUtc = downloadedAt.toSecsSinceEpoch();
-    d_->offset = downloadedAt.offsetFromUtc();
-    d_->offsetOfLocalZone = false;
+    d_->pcOffset = downloadedAt.offsetFromUtc();
+    d_->clock = {d_->pcOffset, OffsetSource::PcClock, std::nullopt};
     d_->source = QStringLiteral("probe");
     d_->probeId = d_->downloadId = -1;
     d_->records = d_->spectra = {};
     return true;
+}
+
+void Archive::SetClockOffset(const ClockOffset& offset)
+{
+    d_->clock = offset;
 }
 
 bool Archive::AddRecord(const ProbeRecord& record)
@@ -378,15 +484,20 @@ bool Archive::AddRecord(const ProbeRecord& record)
     if (!d_->EnsureDownloadRow())
         return false;
     const qint64 probeTime = WholeSeconds(record.time);
-    QVariantList values{d_->probeId, probeTime, d_->downloadId, d_->UtcOf(probeTime),
-                        double(record.ARn), double(record.ACRn), int(record.T), int(record.H)};
+    const RecordMeaning meaning = MeaningOf(record, d_->probe.linkBaud);
+    QVariantList content{Optional(meaning.rnA), Optional(meaning.rnAC), int(record.T), int(record.H)};
     for (const int32_t n : record.N)
-        values << qint64(n);
-    values << int(record.HV) << int(record.Alg);
-    static const QString sql = QStringLiteral(
-        "INSERT OR IGNORE INTO records (probe_id, probe_time, download_id, utc_s, rn_a, rn_ac, temperature, "
-        "humidity, n1, n2, n3, n4, hv, algorithm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    return d_->Insert(d_->Statement(&d_->recordInsert, sql), values, &d_->records);
+        content << qint64(n);
+    content << int(record.HV) << int(record.Alg);
+    static const QString match = QStringLiteral(
+        "SELECT COUNT(*), COALESCE(MAX(rn_a IS ? AND rn_ac IS ? AND temperature IS ? AND humidity IS ? AND n1 IS ? "
+        "AND n2 IS ? AND n3 IS ? AND n4 IS ? AND hv IS ? AND algorithm IS ?), 0) FROM records "
+        "WHERE probe_id = ? AND probe_time = ?");
+    static const QString insert = QStringLiteral(
+        "INSERT INTO records (probe_id, probe_time, seq, download_id, utc_s, flags, rn_a, rn_ac, temperature, "
+        "humidity, n1, n2, n3, n4, hv, algorithm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return d_->InsertItem("records", d_->Statement(&d_->recordMatch, match), d_->Statement(&d_->recordInsert, insert),
+                          probeTime, meaning.flags, content, &d_->records);
 }
 
 bool Archive::AddSpectrum(const ProbeSpectrum& spectrum)
@@ -396,12 +507,16 @@ bool Archive::AddSpectrum(const ProbeSpectrum& spectrum)
     const qint64 probeTime = WholeSeconds(spectrum.time);
     const QByteArray channels(reinterpret_cast<const char*>(spectrum.channels.data()),
                               qsizetype(spectrum.channels.size()));
-    static const QString sql = QStringLiteral("INSERT OR IGNORE INTO spectra (probe_id, probe_time, download_id, "
-                                              "utc_s, measuring_time, channels) VALUES (?, ?, ?, ?, ?, ?)");
-    return d_->Insert(d_->Statement(&d_->spectrumInsert, sql),
-                      {d_->probeId, probeTime, d_->downloadId, d_->UtcOf(probeTime),
-                       int(spectrum.measuringTime), channels},
-                      &d_->spectra);
+    static const QString match = QStringLiteral(
+        "SELECT COUNT(*), COALESCE(MAX(measuring_time IS ? AND channels IS ?), 0) FROM spectra "
+        "WHERE probe_id = ? AND probe_time = ?");
+    static const QString insert = QStringLiteral(
+        "INSERT INTO spectra (probe_id, probe_time, seq, download_id, utc_s, flags, measuring_time, channels) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    return d_->InsertItem("spectra", d_->Statement(&d_->spectrumMatch, match),
+                          d_->Statement(&d_->spectrumInsert, insert), probeTime,
+                          spectrum.timeInvalid ? int(kTimeInvalid) : 0,
+                          {int(spectrum.measuringTime), channels}, &d_->spectra);
 }
 
 bool Archive::Commit()
@@ -426,6 +541,7 @@ void Archive::EndDownload()
 }
 
 AddCounts Archive::RecordCounts() const { return d_->records; }
+QStringList Archive::ImportRefusals() const { return d_->refusals; }
 AddCounts Archive::SpectrumCounts() const { return d_->spectra; }
 
 bool Archive::AddReading(const ProbeIdentity& probe, const LiveReading& reading)
@@ -469,7 +585,7 @@ bool Archive::Impl::FirstAndLast(qint64 id, ArchivedProbe* probe)
 {
     for (const bool last : {false, true}) {
         QSqlQuery* q = Run(QStringLiteral("SELECT probe_time, utc_s FROM records WHERE probe_id = ? "
-                                          "ORDER BY utc_s %1 LIMIT 1").arg(last ? "DESC" : "ASC"),
+                                          "AND utc_s IS NOT NULL ORDER BY utc_s %1 LIMIT 1").arg(last ? "DESC" : "ASC"),
                            {id});
         if (!q)
             return false;
@@ -491,7 +607,12 @@ QVector<ArchivedProbe> Archive::Probes(const QString& serial)
     const bool one = !serial.isEmpty();
     query.prepare(QStringLiteral("SELECT id, serial, device_code, firmware, "
                                  "(SELECT COUNT(*) FROM records WHERE records.probe_id = probes.id), "
-                                 "(SELECT COUNT(*) FROM spectra WHERE spectra.probe_id = probes.id) FROM probes ")
+                                 "(SELECT COUNT(*) FROM spectra WHERE spectra.probe_id = probes.id), "
+                                 "(SELECT COUNT(*) FROM records WHERE records.probe_id = probes.id AND utc_s IS NULL) + "
+                                 "(SELECT COUNT(*) FROM spectra WHERE spectra.probe_id = probes.id AND utc_s IS NULL), "
+                                 "(SELECT COUNT(*) FROM records WHERE records.probe_id = probes.id AND flags & 2) + "
+                                 "(SELECT COUNT(*) FROM spectra WHERE spectra.probe_id = probes.id AND flags & 2) "
+                                 "FROM probes ")
                   + (one ? QStringLiteral("WHERE serial = ? ") : QString()) + QStringLiteral("ORDER BY serial"));
     if (one)
         query.addBindValue(serial);
@@ -504,6 +625,8 @@ QVector<ArchivedProbe> Archive::Probes(const QString& serial)
         probe.identity = {query.value(1).toString(), query.value(2).toString(), query.value(3).toString()};
         probe.records = query.value(4).toLongLong();
         probe.spectra = query.value(5).toLongLong();
+        probe.invalidTimes = query.value(6).toLongLong();
+        probe.conflicts = query.value(7).toLongLong();
         if (!d_->FirstAndLast(query.value(0).toLongLong(), &probe))
             return {};
         probes.append(probe);
@@ -523,16 +646,66 @@ bool Archive::ForEachRecord(const QString& serial, const TimeRange& range,
     return d_->open
         && d_->Visit<ArchivedRecord>(QStringLiteral("SELECT ") + kRecordColumns
                                          + QStringLiteral(" FROM records WHERE probe_id = ? AND utc_s BETWEEN ? AND ? "
-                                                          "ORDER BY utc_s"),
+                                                          "ORDER BY utc_s, seq"),
                                      serial, range, RecordOfRow, visit);
+}
+
+bool Archive::ForEachUntimedRecord(const QString& serial, const std::function<bool(const ArchivedRecord&)>& visit)
+{
+    return d_->open
+        && d_->Visit<ArchivedRecord>(QStringLiteral("SELECT ") + kRecordColumns
+                                         + QStringLiteral(" FROM records WHERE probe_id = ? AND utc_s IS NULL "
+                                                          "AND ? <= ? ORDER BY probe_time, seq"),
+                                     serial, {}, RecordOfRow, visit);
+}
+
+bool Archive::ForEachUntimedSpectrum(const QString& serial,
+                                     const std::function<bool(const ArchivedSpectrum&)>& visit)
+{
+    return d_->open
+        && d_->Visit<ArchivedSpectrum>(QStringLiteral("SELECT probe_time, utc_s, measuring_time, channels, flags "
+                                                      "FROM spectra WHERE probe_id = ? AND utc_s IS NULL AND ? <= ? "
+                                                      "ORDER BY probe_time, seq"),
+                                       serial, {}, SpectrumOfRow, visit);
+}
+
+std::optional<int> Archive::LastMeasuredOffset(const QString& serial)
+{
+    QSqlQuery* q = d_->open ? d_->Run(QStringLiteral("SELECT d.utc_offset_s FROM downloads d JOIN probes p ON p.id = "
+                                                     "d.probe_id WHERE p.serial = ? AND d.offset_source = 'measured' "
+                                                     "ORDER BY d.id DESC LIMIT 1"),
+                                      {serial})
+                            : nullptr;
+    std::optional<int> offset;
+    if (q && q->next())
+        offset = q->value(0).toInt();
+    if (q)
+        q->finish();
+    return offset;
+}
+
+int Archive::LastLinkBaud(const QString& serial)
+{
+    QSqlQuery* q = d_->open ? d_->Run(QStringLiteral("SELECT d.link_baud FROM downloads d JOIN probes p ON p.id = "
+                                                     "d.probe_id WHERE p.serial = ? AND d.link_baud IS NOT NULL "
+                                                     "ORDER BY d.id DESC LIMIT 1"),
+                                      {serial})
+                            : nullptr;
+    int baud = 0;
+    if (q && q->next())
+        baud = q->value(0).toInt();
+    if (q)
+        q->finish();
+    return baud;
 }
 
 bool Archive::ForEachSpectrum(const QString& serial, const TimeRange& range,
                               const std::function<bool(const ArchivedSpectrum&)>& visit)
 {
     return d_->open
-        && d_->Visit<ArchivedSpectrum>(QStringLiteral("SELECT probe_time, utc_s, measuring_time, channels FROM spectra "
-                                                      "WHERE probe_id = ? AND utc_s BETWEEN ? AND ? ORDER BY utc_s"),
+        && d_->Visit<ArchivedSpectrum>(QStringLiteral("SELECT probe_time, utc_s, measuring_time, channels, flags "
+                                                      "FROM spectra WHERE probe_id = ? AND utc_s BETWEEN ? AND ? "
+                                                      "ORDER BY utc_s, seq"),
                                        serial, range, SpectrumOfRow, visit);
 }
 
@@ -589,8 +762,10 @@ bool Archive::Impl::Extremes(const QString& serial, const TimeRange& range, Quan
         QSqlQuery query(Db());
         query.setForwardOnly(true);
         const QString sql = QStringLiteral("SELECT (utc_s - ?) * ? / ? AS slot, %1(%2), probe_time, utc_s FROM records "
-                                           "WHERE probe_id = ? AND utc_s BETWEEN ? AND ? AND %2 IS NOT NULL GROUP BY slot")
-                                .arg(QLatin1String(aggregate), column);
+                                           "WHERE probe_id = ? AND utc_s BETWEEN ? AND ? AND %2 IS NOT NULL AND flags & %3 = 0 "
+                                           "GROUP BY slot")
+                                .arg(QLatin1String(aggregate), column)
+                                .arg(QuantityFlag(quantity));
         if (!query.prepare(sql))
             return Fail(query);
         for (const QVariant& v : QVariantList{from, qint64(columns), width, id, from, to})
@@ -627,12 +802,28 @@ bool Archive::CountRange(const QString& serial, const TimeRange& range, qint64* 
     const char* tables[3] = {"records", "spectra", "readings"};
     for (int i = 0; i < 3; ++i) {
         QSqlQuery query(d_->Db());
-        if (!d_->open || !d_->QueryRange(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE probe_id = ? "
-                                                        "AND utc_s BETWEEN ? AND ?").arg(QLatin1String(tables[i])),
+        if (!d_->open || !d_->QueryRange(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE probe_id = ? AND %2")
+                                                        .arg(QLatin1String(tables[i]), RangeCondition(range)),
                                          serial, range, &query))
             return false;
         *counts[i] = query.next() ? query.value(0).toLongLong() : 0;
     }
+    return true;
+}
+
+bool Archive::CountMethods(const QString& serial, const TimeRange& range, MethodCounts* counts)
+{
+    *counts = {};
+    QSqlQuery query(d_->Db());
+    if (!d_->open
+        || !d_->QueryRange(QStringLiteral("SELECT COALESCE(SUM(rn_a IS NOT NULL AND rn_ac IS NULL), 0), "
+                                          "COALESCE(SUM(rn_ac IS NOT NULL AND rn_a IS NULL), 0), "
+                                          "COALESCE(SUM(rn_a IS NOT NULL AND rn_ac IS NOT NULL), 0) FROM records "
+                                          "WHERE probe_id = ? AND utc_s BETWEEN ? AND ?"),
+                           serial, range, &query))
+        return false;
+    if (query.next())
+        *counts = {query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()};
     return true;
 }
 
@@ -652,8 +843,8 @@ bool Archive::DeleteRange(const QString& serial, const TimeRange& range, qint64*
         return false;
     qint64 count = 0;
     for (const char* table : {"records", "spectra", "readings"}) {
-        QSqlQuery* q = d_->Run(QStringLiteral("DELETE FROM %1 WHERE probe_id = ? AND utc_s BETWEEN ? AND ?")
-                                   .arg(QLatin1String(table)),
+        QSqlQuery* q = d_->Run(QStringLiteral("DELETE FROM %1 WHERE probe_id = ? AND %2")
+                                   .arg(QLatin1String(table), RangeCondition(range)),
                                {id, from, to});
         if (!q) {
             const QString error = d_->error;
@@ -670,21 +861,53 @@ bool Archive::DeleteRange(const QString& serial, const TimeRange& range, qint64*
     return true;
 }
 
-bool Archive::ImportWorkingCopy(const QString& path, AddCounts* records, AddCounts* spectra)
+// A working copy's records carry one method when the probe was linked at
+// 19200: known from the probe's last download, or certain when one record
+// says method AC (a probe at 115200 stores no method byte).
+int Archive::Impl::ImportBaud(const QString& path, const QString& serial, int given, Archive& archive)
+{
+    if (given > 0)
+        return given;
+    if (const int known = archive.LastLinkBaud(serial))
+        return known;
+    bool methodAc = false;
+    QString ignored;
+    ReadWorkingCopy(
+        path, [&methodAc](const ProbeRecord& r) { methodAc = methodAc || r.Alg == 1; return !methodAc; },
+        [](const ProbeSpectrum&) { return false; }, &ignored);
+    return methodAc ? 19200 : 0;
+}
+
+ClockOffset Archive::Impl::ImportOffset(const QString& serial, std::optional<int> given, Archive& archive)
+{
+    if (given)
+        return {*given, OffsetSource::Given, std::nullopt};
+    if (const std::optional<int> last = archive.LastMeasuredOffset(serial))
+        return {*last, OffsetSource::LastMeasured, std::nullopt};
+    return {QDateTime::currentDateTime().offsetFromUtc(), OffsetSource::PcClock, std::nullopt};
+}
+
+bool Archive::ImportWorkingCopy(const QString& path, AddCounts* records, AddCounts* spectra,
+                                std::optional<int> offset, ClockOffset* used, int linkBaud)
 {
     const QString serial = SerialOfWorkingCopy(path);
     if (serial.isEmpty())
         return d_->Fail(QStringLiteral("%1 is not named SN_<serial>.MDB").arg(QDir::toNativeSeparators(path)));
-    if (!BeginDownload({serial, {}, {}}, QFileInfo(path).lastModified()))
+    if (!d_->open)
+        return d_->Fail(QStringLiteral("not open"));
+    const int baud = d_->ImportBaud(path, serial, linkBaud, *this);
+    const ClockOffset clock = d_->ImportOffset(serial, offset, *this);
+    if (!BeginDownload({serial, {}, {}, baud}, QDateTime::currentDateTime()))
         return false;
-    // The probe took the PC's local time; the offset then is that of the
-    // PC's zone at each item's own time.
-    d_->offsetOfLocalZone = true;
+    SetClockOffset(clock);
+    if (used)
+        *used = clock;
     d_->source = QStringLiteral("import");
     QString error;
+    WorkingCopyRefusals refused;
     const bool read = ReadWorkingCopy(
         path, [this](const ProbeRecord& r) { return AddRecord(r); },
-        [this](const ProbeSpectrum& s) { return AddSpectrum(s); }, &error);
+        [this](const ProbeSpectrum& s) { return AddSpectrum(s); }, &error, &refused);
     const bool ok = read ? Commit() : false;
     if (!read) {
         if (!error.isEmpty())
@@ -693,6 +916,9 @@ bool Archive::ImportWorkingCopy(const QString& path, AddCounts* records, AddCoun
         d_->Rollback();
         d_->error = text;
     }
+    d_->records.refused = refused.records;
+    d_->spectra.refused = refused.spectra;
+    d_->refusals = refused.reasons;
     if (records)
         *records = ok ? d_->records : AddCounts{};
     if (spectra)

@@ -13,7 +13,7 @@ ProbeIdentity IdentityOf(const ApplicationState& state)
     QString serial = StoreSerial(state, 1);
     if (serial.isEmpty())
         serial = QString::fromLatin1(NulsToSpaces(TrimTrailingNuls(state.ProbeSerial)));
-    return {serial, state.DeviceCode.trimmed(), state.FirmwareVersion.trimmed()};
+    return {serial, state.DeviceCode.trimmed(), state.FirmwareVersion.trimmed(), state.BaudRate};
 }
 
 }  // namespace
@@ -37,6 +37,7 @@ void ArchiveFeed::Begin(const QDateTime& downloadedAt)
 {
     End();
     downloadedAt_ = downloadedAt;
+    clock_.reset();
     used_ = false;
     failed_ = false;
     error_.clear();
@@ -59,6 +60,8 @@ bool ArchiveFeed::Ready()
         return Keep(false);
     const QDateTime at = downloadedAt_.isValid() ? downloadedAt_ : QDateTime::currentDateTime();
     begun_ = Keep(archive_->BeginDownload(IdentityOf(state_), at));
+    if (begun_ && clock_)
+        archive_->SetClockOffset(*clock_);
     used_ = used_ || begun_;
     return begun_;
 }
@@ -71,6 +74,11 @@ bool ArchiveFeed::Keep(bool written)
     error_ = archive_ ? archive_->ErrorText() : QString();
     frontend_.setLinkStatus(alone_ ? error_ : error_ + QStringLiteral(" - the download goes on without the archive"));
     return false;
+}
+
+void ArchiveFeed::NoteProbeClock(double probeSeconds, const QDateTime& pcUtc)
+{
+    clock_ = MeasureClockOffset(probeSeconds, pcUtc);
 }
 
 bool ArchiveFeed::Record(const ProbeRecord& record)

@@ -28,6 +28,10 @@ public:
 
     // A download starts now: the PC's UTC offset is taken from this moment.
     void Begin(const QDateTime& downloadedAt);
+    // The probe's clock as read during the download (before its first item):
+    // its offset converts the download's times. Without it, the PC's offset.
+    void NoteProbeClock(double probeSeconds, const QDateTime& pcUtc);
+    std::optional<ClockOffset> MeasuredClock() const { return clock_; }
     bool Record(const ProbeRecord& record);
     bool Spectrum(const ProbeSpectrum& spectrum);
     // After each reply. Beside the working copy, which commits every reply
@@ -55,6 +59,7 @@ private:
     std::unique_ptr<Archive> owned_;
     Archive* archive_ = nullptr;
     QDateTime downloadedAt_;
+    std::optional<ClockOffset> clock_;
     bool begun_ = false;
     bool used_ = false;  // this download reached the archive
     bool failed_ = false;

@@ -11,11 +11,58 @@ namespace {
 constexpr size_t kBlockBytes = 1 << 16;
 
 const char* const kRecordColumnsBq[] = {"time", "rn_a_bq_m3", "rn_ac_bq_m3", "temperature_c", "humidity_pct",
-                                        "n1", "n2", "n3", "n4", "hv", "method"};
+                                        "n1", "n2", "n3", "n4", "hv", "method", "flags", "probe_seconds"};
 const char* const kRecordColumnsPci[] = {"time", "rn_a_pci_l", "rn_ac_pci_l", "temperature_c", "humidity_pct",
-                                         "n1", "n2", "n3", "n4", "hv", "method"};
+                                         "n1", "n2", "n3", "n4", "hv", "method", "flags", "probe_seconds"};
+
+const std::pair<int, const char*> kFlagWords[] = {
+    {kTimeInvalid, "time-invalid"},
+    {kConflict, "conflict"},
+    {kRnAOutOfRange, "rn-a-out-of-range"},
+    {kRnACOutOfRange, "rn-ac-out-of-range"},
+    {kTemperatureOutOfRange, "temperature-out-of-range"},
+    {kHumidityOutOfRange, "humidity-out-of-range"},
+};
+
+// A record that carries one method names it; one with both names none.
+const char* MethodOf(const ArchivedRecord& r)
+{
+    if (r.rnA && r.rnAC)
+        return "";
+    return r.rnAC ? "AC" : "A";
+}
 
 }  // namespace
+
+std::string FlagWords(int flags)
+{
+    std::string words;
+    for (const auto& [flag, word] : kFlagWords) {
+        if (!(flags & flag))
+            continue;
+        if (!words.empty())
+            words += ' ';
+        words += word;
+    }
+    return words;
+}
+
+int FlagsOfWords(const QString& words, bool* ok)
+{
+    int flags = 0;
+    *ok = true;
+    for (const QString& word : words.split(u' ', Qt::SkipEmptyParts)) {
+        bool known = false;
+        for (const auto& [flag, name] : kFlagWords) {
+            if (word == QLatin1String(name)) {
+                flags |= flag;
+                known = true;
+            }
+        }
+        *ok = *ok && known;
+    }
+    return flags;
+}
 
 QStringList RecordColumnNames(RadonUnit unit)
 {
@@ -30,7 +77,7 @@ QStringList SpectrumColumnNames()
     QStringList names{QStringLiteral("time"), QStringLiteral("measuring_time_s")};
     for (int i = 1; i <= 96; ++i)
         names << QStringLiteral("ch%1").arg(i);
-    return names;
+    return names << QStringLiteral("flags") << QStringLiteral("probe_seconds");
 }
 
 ArchiveWriter::ArchiveWriter(QIODevice& out, FileFormat format) : out_(out), format_(format)
@@ -62,6 +109,10 @@ void ArchiveWriter::Name(const char* name, bool first)
 
 void ArchiveWriter::Time(const QDateTime& time)
 {
+    if (!time.isValid()) {
+        Append(IsCsv() ? "" : "null");
+        return;
+    }
     char text[32];
     const int length = WriteIsoWithOffset(time, text);
     if (!IsCsv())
@@ -76,6 +127,24 @@ void ArchiveWriter::Integer(qint64 value)
     char text[24];
     const auto result = std::to_chars(text, text + sizeof text, value);
     Append(text, size_t(result.ptr - text));
+}
+
+void ArchiveWriter::Text(const std::string& text)
+{
+    // Our own words only (flags, methods): nothing to escape.
+    if (!IsCsv())
+        Append('"');
+    Append(text.data(), text.size());
+    if (!IsCsv())
+        Append('"');
+}
+
+void ArchiveWriter::Real(const std::optional<double>& value, bool pci)
+{
+    if (value)
+        Real(*value, pci);
+    else
+        Append(IsCsv() ? "" : "null");
 }
 
 // Radon values are the probe's 32-bit floats: in Bq/m3 the shortest text
@@ -142,14 +211,11 @@ void RecordWriter::Write(const ArchivedRecord& r)
     Name(names[9], false);
     Integer(r.hv);
     Name(names[10], false);
-    const char* method = r.algorithm == 1 ? "AC" : "A";
-    if (IsCsv()) {
-        Append(method);
-    } else {
-        Append('"');
-        Append(method);
-        Append('"');
-    }
+    Text(MethodOf(r));
+    Name(names[11], false);
+    Text(FlagWords(r.flags));
+    Name(names[12], false);
+    Integer(r.probeSeconds);
     EndRow();
 }
 
@@ -178,6 +244,10 @@ void SpectrumWriter::Write(const ArchivedSpectrum& s)
         }
         Append(']');
     }
+    Name("flags", false);
+    Text(FlagWords(s.flags));
+    Name("probe_seconds", false);
+    Integer(s.probeSeconds);
     EndRow();
 }
 

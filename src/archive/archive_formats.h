@@ -8,6 +8,7 @@
 
 #include <QIODevice>
 
+#include <optional>
 #include <string>
 
 namespace kestrel::archive {
@@ -20,6 +21,10 @@ constexpr double kBqPerPci = 37.0;
 // The column names of the record formats, in order.
 QStringList RecordColumnNames(RadonUnit unit);
 QStringList SpectrumColumnNames();
+// ItemFlag bits as the formats write them: words separated by blanks.
+std::string FlagWords(int flags);
+// The bits of such words; ok false when a word is unknown.
+int FlagsOfWords(const QString& words, bool* ok);
 
 class ArchiveWriter {
 public:
@@ -42,6 +47,8 @@ protected:
     void Time(const QDateTime& time);
     void Integer(qint64 value);
     void Real(double value, bool pci);
+    void Real(const std::optional<double>& value, bool pci);  // absent: empty cell, JSON null
+    void Text(const std::string& text);
     void EndRow();
     bool IsCsv() const { return format_ == FileFormat::Csv; }
 

@@ -11,30 +11,70 @@ namespace {
 // 'KGAR': marks the file as ours, so a foreign SQLite file is never written.
 constexpr int kApplicationId = 0x4B474152;
 
-// Probe times are kept as the probe gave them (seconds since 2000-01-01,
-// local) and as UTC seconds; their difference is the UTC offset of the PC
-// when the item was downloaded. A probe's item is known by its probe time.
+// Probe times are kept as the probe gave them (seconds since 2000-01-01 on
+// the probe's clock) and as UTC seconds; their difference is the probe
+// clock's UTC offset measured at the download that brought the item. A
+// probe's item is known by its probe time and content: an item whose time
+// repeats with other values (a clock set back) is kept beside the first
+// with the next `seq`. An item whose time field held no time has no UTC
+// time, so no range finds it.
+//
+// records.flags and spectra.flags hold ItemFlag bits. A method the probe did
+// not measure is NULL, never 0.
 const char* const kCreate[] = {
     "CREATE TABLE probes (id INTEGER PRIMARY KEY, serial TEXT NOT NULL UNIQUE, "
     "device_code TEXT NOT NULL DEFAULT '', firmware TEXT NOT NULL DEFAULT '')",
     "CREATE TABLE downloads (id INTEGER PRIMARY KEY, probe_id INTEGER NOT NULL REFERENCES probes(id), "
     "downloaded_at_utc INTEGER NOT NULL, utc_offset_s INTEGER NOT NULL, "
-    "device_code TEXT NOT NULL DEFAULT '', firmware TEXT NOT NULL DEFAULT '', source TEXT NOT NULL DEFAULT 'probe')",
+    "device_code TEXT NOT NULL DEFAULT '', firmware TEXT NOT NULL DEFAULT '', source TEXT NOT NULL DEFAULT 'probe', "
+    "pc_offset_s INTEGER, clock_drift_s REAL, link_baud INTEGER, offset_source TEXT NOT NULL DEFAULT 'pc')",
     "CREATE TABLE records (probe_id INTEGER NOT NULL REFERENCES probes(id), probe_time INTEGER NOT NULL, "
-    "download_id INTEGER NOT NULL REFERENCES downloads(id), utc_s INTEGER NOT NULL, "
+    "seq INTEGER NOT NULL DEFAULT 0, "
+    "download_id INTEGER NOT NULL REFERENCES downloads(id), utc_s INTEGER, "
     "rn_a REAL, rn_ac REAL, temperature INTEGER, humidity INTEGER, "
-    "n1 INTEGER, n2 INTEGER, n3 INTEGER, n4 INTEGER, hv INTEGER, algorithm INTEGER, "
-    "PRIMARY KEY (probe_id, probe_time)) WITHOUT ROWID",
+    "n1 INTEGER, n2 INTEGER, n3 INTEGER, n4 INTEGER, hv INTEGER, algorithm INTEGER, flags INTEGER NOT NULL DEFAULT 0, "
+    "PRIMARY KEY (probe_id, probe_time, seq)) WITHOUT ROWID",
     // Covers the chart's extremes: a range is read from the index alone.
-    "CREATE INDEX records_by_utc ON records (probe_id, utc_s, rn_a, rn_ac, temperature, humidity)",
+    "CREATE INDEX records_by_utc ON records (probe_id, utc_s, rn_a, rn_ac, temperature, humidity, flags)",
     "CREATE TABLE spectra (probe_id INTEGER NOT NULL REFERENCES probes(id), probe_time INTEGER NOT NULL, "
-    "download_id INTEGER NOT NULL REFERENCES downloads(id), utc_s INTEGER NOT NULL, "
-    "measuring_time INTEGER NOT NULL, channels BLOB NOT NULL, "
-    "PRIMARY KEY (probe_id, probe_time)) WITHOUT ROWID",
+    "seq INTEGER NOT NULL DEFAULT 0, "
+    "download_id INTEGER NOT NULL REFERENCES downloads(id), utc_s INTEGER, "
+    "measuring_time INTEGER NOT NULL, channels BLOB NOT NULL, flags INTEGER NOT NULL DEFAULT 0, "
+    "PRIMARY KEY (probe_id, probe_time, seq)) WITHOUT ROWID",
     "CREATE INDEX spectra_by_utc ON spectra (probe_id, utc_s)",
     "CREATE TABLE readings (probe_id INTEGER NOT NULL REFERENCES probes(id), utc_s INTEGER NOT NULL, "
     "utc_offset_s INTEGER NOT NULL, rn_a REAL, rn_ac REAL, t INTEGER, h INTEGER, battery_mv INTEGER, "
     "PRIMARY KEY (probe_id, utc_s)) WITHOUT ROWID",
+};
+
+// Archives of schema 1 kept both methods of every record, the one a 19200
+// probe did not measure as 0, and one item per probe time. Which records
+// carried one method is told by their download: a record of method AC (only
+// a 19200 probe stores a method byte of 1), a download holding one, or a
+// probe of the older family whose code says it is linked at 19200.
+const char* const kMigrateFrom1[] = {
+    "ALTER TABLE downloads ADD COLUMN pc_offset_s INTEGER",
+    "ALTER TABLE downloads ADD COLUMN clock_drift_s REAL",
+    "ALTER TABLE downloads ADD COLUMN link_baud INTEGER",
+    "ALTER TABLE downloads ADD COLUMN offset_source TEXT NOT NULL DEFAULT 'pc'",
+    "UPDATE downloads SET pc_offset_s = utc_offset_s WHERE source = 'probe'",
+    "UPDATE downloads SET link_baud = 19200 WHERE EXISTS (SELECT 1 FROM records r WHERE r.download_id = downloads.id "
+    "AND r.algorithm = 1) OR (device_code LIKE '%KAVOR%' AND device_code NOT LIKE '%KAVOR9T%')",
+    "ALTER TABLE records RENAME TO records_1",
+    "DROP INDEX records_by_utc",
+    "ALTER TABLE spectra RENAME TO spectra_1",
+    "DROP INDEX spectra_by_utc",
+    nullptr,  // the new tables and indexes
+    "INSERT INTO records (probe_id, probe_time, seq, download_id, utc_s, rn_a, rn_ac, temperature, humidity, "
+    "n1, n2, n3, n4, hv, algorithm, flags) SELECT r.probe_id, r.probe_time, 0, r.download_id, r.utc_s, "
+    "CASE WHEN r.algorithm = 1 AND d.link_baud = 19200 THEN NULL ELSE r.rn_a END, "
+    "CASE WHEN r.algorithm <> 1 AND d.link_baud = 19200 THEN NULL ELSE r.rn_ac END, "
+    "r.temperature, r.humidity, r.n1, r.n2, r.n3, r.n4, r.hv, r.algorithm, 0 "
+    "FROM records_1 r JOIN downloads d ON d.id = r.download_id",
+    "INSERT INTO spectra (probe_id, probe_time, seq, download_id, utc_s, measuring_time, channels, flags) "
+    "SELECT probe_id, probe_time, 0, download_id, utc_s, measuring_time, channels, 0 FROM spectra_1",
+    "DROP TABLE records_1",
+    "DROP TABLE spectra_1",
 };
 
 QString Run(QSqlDatabase& db, const QString& sql)
@@ -60,6 +100,30 @@ bool ReadInt(QSqlDatabase& db, const QString& sql, qint64* value, QString* error
     return true;
 }
 
+bool IsItemTable(const char* statement)
+{
+    const QString text = QString::fromLatin1(statement);
+    return text.contains(QLatin1String(" records ")) || text.contains(QLatin1String(" spectra "))
+        || text.contains(QLatin1String("records_by_utc")) || text.contains(QLatin1String("spectra_by_utc"));
+}
+
+QString CreateItemTables(QSqlDatabase& db)
+{
+    for (const char* statement : kCreate) {
+        if (!IsItemTable(statement))
+            continue;
+        const QString error = Run(db, QString::fromLatin1(statement));
+        if (!error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+QString SetVersion(QSqlDatabase& db)
+{
+    return Run(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+}
+
 QString CreateTables(QSqlDatabase& db)
 {
     for (const char* statement : kCreate) {
@@ -68,9 +132,17 @@ QString CreateTables(QSqlDatabase& db)
             return error;
     }
     QString error = Run(db, QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
-    if (error.isEmpty())
-        error = Run(db, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
-    return error;
+    return error.isEmpty() ? SetVersion(db) : error;
+}
+
+QString MigrateFrom1(QSqlDatabase& db)
+{
+    for (const char* statement : kMigrateFrom1) {
+        const QString error = statement ? Run(db, QString::fromLatin1(statement)) : CreateItemTables(db);
+        if (!error.isEmpty())
+            return QStringLiteral("the archive could not be brought to schema %1: %2").arg(kSchemaVersion).arg(error);
+    }
+    return SetVersion(db);
 }
 
 // Inside the write lock, so that two programs opening a new file at once
@@ -89,6 +161,8 @@ QString CheckOrCreate(QSqlDatabase& db)
         return QStringLiteral("the file is not an archive of kestrelGAUGE");
     if (version > kSchemaVersion)
         return QStringLiteral("the archive was written by a newer version (schema %1)").arg(version);
+    if (version == 1)
+        return MigrateFrom1(db);
     return {};
 }
 

@@ -18,9 +18,35 @@ double FromUnit(double value, ConcentrationUnit unit)
     return unit == ConcentrationUnit::PciPerL ? value * kBqPerM3PerPciPerL : value;
 }
 
-double RadonOf(const ArchivedRecord& record, RadonMethod method)
+std::optional<double> RadonOf(const ArchivedRecord& record, RadonMethod method)
 {
-    return method == RadonMethod::AC ? record.rnAC : record.rnA;
+    return method == RadonMethod::AC ? record.UsableRnAC() : record.UsableRnA();
+}
+
+MethodCounts CountMethods(const QVector<ArchivedRecord>& records)
+{
+    MethodCounts counts;
+    for (const ArchivedRecord& r : records) {
+        if (r.rnA && r.rnAC)
+            ++counts.both;
+        else if (r.rnA)
+            ++counts.onlyA;
+        else if (r.rnAC)
+            ++counts.onlyAC;
+    }
+    return counts;
+}
+
+std::optional<RadonMethod> DefaultMethod(const MethodCounts& counts)
+{
+    if (counts.Carrying(RadonMethod::A) == 0 && counts.Carrying(RadonMethod::AC) == 0)
+        return std::nullopt;
+    return counts.Carrying(RadonMethod::AC) > counts.Carrying(RadonMethod::A) ? RadonMethod::AC : RadonMethod::A;
+}
+
+QString MethodName(RadonMethod method)
+{
+    return method == RadonMethod::AC ? QStringLiteral("AC") : QStringLiteral("A");
 }
 
 namespace {
@@ -91,29 +117,32 @@ double SampleStandardDeviation(const QVector<double>& values, double mean)
     return std::sqrt(sum / double(values.size() - 1));
 }
 
-Range3 RangeOf(const QVector<ArchivedRecord>& records, int ArchivedRecord::*member)
+// Over the values the sensor could report; flagged ones are left out.
+Range3 RangeOf(const QVector<ArchivedRecord>& records, std::optional<int> (ArchivedRecord::*usable)() const)
 {
     Range3 range;
-    if (records.isEmpty())
-        return range;
-    range.min = range.max = records.first().*member;
     double sum = 0;
+    int n = 0;
     for (const ArchivedRecord& r : records) {
-        const double v = r.*member;
+        const std::optional<int> value = (r.*usable)();
+        if (!value)
+            continue;
+        const double v = *value;
+        range.min = n == 0 ? v : std::min(range.min, v);
+        range.max = n == 0 ? v : std::max(range.max, v);
         sum += v;
-        range.min = std::min(range.min, v);
-        range.max = std::max(range.max, v);
+        ++n;
     }
-    range.mean = sum / records.size();
+    range.mean = n ? sum / n : 0;
     return range;
 }
 
 void ComputeExtremes(const QVector<ArchivedRecord>& records, RadonMethod method, ReportStatistics& s)
 {
-    s.minimum = {RadonOf(records.first(), method), records.first().time};
+    s.minimum = {*RadonOf(records.first(), method), records.first().time};
     s.maximum = s.minimum;
     for (const ArchivedRecord& r : records) {
-        const double v = RadonOf(r, method);
+        const double v = *RadonOf(r, method);
         if (v < s.minimum.value)
             s.minimum = {v, r.time};
         if (v > s.maximum.value)
@@ -128,7 +157,7 @@ void ComputeHoursAbove(const QVector<ArchivedRecord>& records, ReportStatistics&
     for (const ArchivedRecord& r : records) {
         const qint64 key = r.time.date().toJulianDay() * 24 + r.time.time().hour();
         auto& [sum, n] = hours[key];
-        sum += RadonOf(r, s.method);
+        sum += *RadonOf(r, s.method);
         ++n;
     }
     s.hours = int(hours.size());
@@ -139,20 +168,30 @@ void ComputeHoursAbove(const QVector<ArchivedRecord>& records, ReportStatistics&
 
 void ComputeDailyMeans(const QVector<ArchivedRecord>& records, ReportStatistics& s)
 {
+    QVector<std::pair<int, int>> climateCounts;  // per day: temperatures and humidities used
     for (const ArchivedRecord& r : records) {
         const QDate date = r.time.date();
-        if (s.dailyMeans.isEmpty() || s.dailyMeans.last().date != date)
+        if (s.dailyMeans.isEmpty() || s.dailyMeans.last().date != date) {
             s.dailyMeans.append(DailyMean{date, 0, 0, 0, 0});
+            climateCounts.append({0, 0});
+        }
         DailyMean& day = s.dailyMeans.last();
         ++day.records;
-        day.radon += RadonOf(r, s.method);
-        day.temperature += r.temperature;
-        day.humidity += r.humidity;
+        day.radon += *RadonOf(r, s.method);
+        if (const std::optional<int> t = r.UsableTemperature()) {
+            day.temperature += *t;
+            ++climateCounts.last().first;
+        }
+        if (const std::optional<int> h = r.UsableHumidity()) {
+            day.humidity += *h;
+            ++climateCounts.last().second;
+        }
     }
-    for (DailyMean& day : s.dailyMeans) {
+    for (qsizetype i = 0; i < s.dailyMeans.size(); ++i) {
+        DailyMean& day = s.dailyMeans[i];
         day.radon /= day.records;
-        day.temperature /= day.records;
-        day.humidity /= day.records;
+        day.temperature = climateCounts[i].first ? day.temperature / climateCounts[i].first : 0;
+        day.humidity = climateCounts[i].second ? day.humidity / climateCounts[i].second : 0;
     }
 }
 
@@ -233,19 +272,33 @@ double Lag1Autocorrelation(const QVector<double>& values)
     return denominator > 0 ? numerator / denominator : 0;
 }
 
-ReportStatistics ComputeReportStatistics(const QVector<ArchivedRecord>& records, RadonMethod method,
+ReportStatistics ComputeReportStatistics(const QVector<ArchivedRecord>& all, RadonMethod method,
                                          double referenceBqPerM3)
 {
     ReportStatistics s;
     s.method = method;
     s.reference = referenceBqPerM3;
+    s.recordsInRange = int(all.size());
+    s.methods = CountMethods(all);
+    QVector<ArchivedRecord> records;
+    records.reserve(all.size());
+    for (const ArchivedRecord& r : all) {
+        s.conflicts += r.Has(kConflict) ? 1 : 0;
+        const bool measured = method == RadonMethod::AC ? r.rnAC.has_value() : r.rnA.has_value();
+        if (!measured)
+            ++s.withoutMethod;
+        else if (!RadonOf(r, method))
+            ++s.excludedValues;
+        else
+            records.append(r);
+    }
     s.count = int(records.size());
     if (records.isEmpty())
         return s;
     QVector<double> radon;
     radon.reserve(records.size());
     for (const ArchivedRecord& r : records)
-        radon.append(RadonOf(r, method));
+        radon.append(*RadonOf(r, method));
     s.mean = Mean(radon);
     s.median = Median(radon);
     s.standardDeviation = SampleStandardDeviation(radon, s.mean);
@@ -253,8 +306,8 @@ ReportStatistics ComputeReportStatistics(const QVector<ArchivedRecord>& records,
     s.recordsAbove = int(std::count_if(radon.begin(), radon.end(), [&](double v) { return v > s.reference; }));
     s.shareRecordsAbove = double(s.recordsAbove) / s.count;
     ComputeHoursAbove(records, s);
-    s.temperature = RangeOf(records, &ArchivedRecord::temperature);
-    s.humidity = RangeOf(records, &ArchivedRecord::humidity);
+    s.temperature = RangeOf(records, &ArchivedRecord::UsableTemperature);
+    s.humidity = RangeOf(records, &ArchivedRecord::UsableHumidity);
     ComputeDailyMeans(records, s);
     ComputeDurationAndGaps(records, s);
     s.interval = MeanInterval(radon, s.mean, s.standardDeviation);

@@ -21,9 +21,10 @@
 #include <QDate>
 #include <QVector>
 
+#include <optional>
+
 namespace kestrel::archive {
 
-enum class RadonMethod { A, AC };
 enum class ConcentrationUnit { BqPerM3, PciPerL };
 
 constexpr double kBqPerM3PerPciPerL = 37.0;
@@ -36,7 +37,16 @@ constexpr double kReferenceWho = 100.0;
 
 double ToUnit(double bqPerM3, ConcentrationUnit unit);
 double FromUnit(double value, ConcentrationUnit unit);
-double RadonOf(const ArchivedRecord& record, RadonMethod method);
+// The record's value of the method when it measured it and the value is
+// within what the probe can report; absent otherwise (never 0 for absent).
+std::optional<double> RadonOf(const ArchivedRecord& record, RadonMethod method);
+
+MethodCounts CountMethods(const QVector<ArchivedRecord>& records);
+// The method a range's figures are given for when none is asked for: the one
+// its records carry (A when they carry both; the more frequent one when the
+// method changed). nullopt when no record carries one.
+std::optional<RadonMethod> DefaultMethod(const MethodCounts& counts);
+QString MethodName(RadonMethod method);
 
 // Student's t quantile: the t with P(T <= t) = p for `degrees` (> 0, need not be whole).
 double StudentTQuantile(double p, double degrees);
@@ -75,7 +85,12 @@ struct ConfidenceInterval {
 };
 
 struct ReportStatistics {
-    int count = 0;
+    int count = 0;                 // records whose value of the method is used
+    int recordsInRange = 0;        // every record of the range
+    int withoutMethod = 0;         // records that did not measure the method
+    int excludedValues = 0;        // records whose value of the method is out of range
+    int conflicts = 0;             // records sharing a probe time with other content
+    MethodCounts methods;
     RadonMethod method = RadonMethod::A;
     double reference = kReferenceEuropean;  // Bq/m3
 

@@ -89,6 +89,33 @@ const Texts kTexts[] = {
     {"Vytvořeno %1", "Created %1", "Erstellt am %1", "Creato il %1"},
     {"Uložit obrázek…", "Save image…", "Bild speichern…", "Salva immagine…"},
     {"Protokol…", "Report…", "Bericht…", "Rapporto…"},
+    {"Upozornění: v období se změnila metoda měření: %1 záznamů metody A a %2 záznamů metody AC. Údaje "
+     "protokolu jsou pro metodu %3; záznamy druhé metody v nich nejsou.",
+     "Warning: the measuring method changed in the period: %1 records of method A and %2 records of method AC. "
+     "The figures are for method %3; the records of the other method are not in them.",
+     "Warnung: Im Zeitraum wechselte die Messmethode: %1 Datensätze der Methode A und %2 der Methode AC. "
+     "Die Werte gelten für die Methode %3; die Datensätze der anderen Methode sind nicht enthalten.",
+     "Attenzione: nel periodo il metodo di misura è cambiato: %1 registrazioni del metodo A e %2 del metodo AC. "
+     "I valori sono del metodo %3; le registrazioni dell'altro metodo non vi sono comprese."},
+    {"Upozornění: %1 záznamů má hodnotu radonu mimo rozsah sondy; v údajích protokolu nejsou.",
+     "Warning: %1 record(s) hold a radon value outside what the probe can report; they are left out of every figure.",
+     "Warnung: %1 Datensätze haben einen Radonwert außerhalb dessen, was die Sonde melden kann; sie sind in "
+     "keinem Wert enthalten.",
+     "Attenzione: %1 registrazioni hanno un valore di radon fuori da quanto la sonda può misurare; sono escluse "
+     "da tutti i valori."},
+    {"Upozornění: %1 záznamů má stejný čas sondy jako jiný záznam s jinými hodnotami (hodiny sondy byly "
+     "vráceny zpět); oba jsou v údajích protokolu.",
+     "Warning: %1 record(s) share their probe time with a record of other values (the probe clock was set "
+     "back); both are in the figures.",
+     "Warnung: %1 Datensätze haben dieselbe Sondenzeit wie ein Datensatz mit anderen Werten (die Uhr der "
+     "Sonde wurde zurückgestellt); beide sind in den Werten enthalten.",
+     "Attenzione: %1 registrazioni hanno lo stesso orario della sonda di una registrazione con altri valori "
+     "(l'orologio della sonda è stato riportato indietro); entrambe sono nei valori."},
+    {"Upozornění: %1 hodnot teploty nebo vlhkosti je mimo rozsah čidla; v údajích protokolu nejsou.",
+     "Warning: %1 temperature or humidity value(s) are outside what the sensor can report; they are left out.",
+     "Warnung: %1 Temperatur- oder Feuchtewerte liegen außerhalb dessen, was der Sensor melden kann; sie sind "
+     "nicht enthalten.",
+     "Attenzione: %1 valori di temperatura o umidità sono fuori da quanto il sensore può misurare; sono esclusi."},
 };
 
 static_assert(std::size(kTexts) == size_t(TextId::Count), "one row of texts a TextId");

@@ -48,6 +48,10 @@ enum class TextId {
     Created,
     SaveImage,
     ReportButton,
+    WarningBothMethods,
+    WarningExcludedValues,
+    WarningConflicts,
+    WarningExcludedClimate,
     Count
 };
 

@@ -1,5 +1,7 @@
 #include "monitor/monitor_service.h"
 
+#include "archive/archive_summary.h"
+
 #include "archive/archive.h"
 #include "monitor/port_watcher.h"
 
@@ -168,10 +170,20 @@ void MonitorService::OnDownloaded(const QString& port, const DownloadReport& rep
     fields.insert(QStringLiteral("spectra_added"), report.spectraAdded);
     fields.insert(QStringLiteral("spectra_known"), report.spectraKnown);
     fields.insert(QStringLiteral("completed"), report.completed);
+    fields.insert(QStringLiteral("records"), archive::CountsJson(report.records).toVariantMap());
+    fields.insert(QStringLiteral("spectra"), archive::CountsJson(report.spectra).toVariantMap());
+    fields.insert(QStringLiteral("clock"), report.clock);
     QString text = QStringLiteral("downloaded %1 new records and %2 new spectra from probe %3")
                        .arg(report.recordsAdded)
                        .arg(report.spectraAdded)
                        .arg(report.serial);
+    const archive::AddCounts& r = report.records;
+    const archive::AddCounts& s = report.spectra;
+    if (r.conflicting + r.invalidTime + r.flaggedValues + s.conflicting + s.invalidTime > 0)
+        text += QStringLiteral(" (%1; %2)").arg(archive::DescribeCounts(QStringLiteral("records"), r),
+                                                archive::DescribeCounts(QStringLiteral("spectra"), s));
+    if (report.clockDiffers)
+        text += QStringLiteral("; ") + report.clock;
     if (!report.completed) {
         text += QStringLiteral(" (incomplete: %1)").arg(report.problem);
         fields.insert(QStringLiteral("problem"), report.problem);

@@ -1,5 +1,7 @@
 #include "monitor/probe_session.h"
 
+#include "archive/archive_summary.h"
+
 #include "acquisition/download.h"
 #include "acquisition/live_reading.h"
 #include "archive/archive.h"
@@ -226,6 +228,10 @@ void ProbeSession::Download()
         report.recordsKnown = archive_.RecordCounts().known;
         report.spectraAdded = archive_.SpectrumCounts().added;
         report.spectraKnown = archive_.SpectrumCounts().known;
+        report.records = archive_.RecordCounts();
+        report.spectra = archive_.SpectrumCounts();
+        report.clock = archive::DescribeClock(outcome.probeClock, outcome.pcOffsetSeconds);
+        report.clockDiffers = archive::ClockDiffersFromPc(outcome.probeClock, outcome.pcOffsetSeconds);
         report.completed = outcome.completed();
         report.problem = DownloadProblem(outcome, state_);
     }

@@ -5,7 +5,7 @@
 // waits never hold up another probe; it speaks to the rest of the monitor
 // only through its signals, which arrive queued in the monitor's thread.
 
-#include "archive/archive_types.h"
+#include "archive/archive.h"
 
 #include <QElapsedTimer>
 #include <QMetaType>
@@ -32,6 +32,9 @@ struct DownloadReport {
     QString serial;
     qint64 recordsAdded = 0, recordsKnown = 0;
     qint64 spectraAdded = 0, spectraKnown = 0;
+    archive::AddCounts records, spectra;  // the archive's whole account
+    QString clock;                        // the probe clock's offset, as measured
+    bool clockDiffers = false;            // not the PC's offset now
     bool completed = false;
     QString problem;  // why it did not complete
 };

@@ -4,6 +4,7 @@
 #include "archive/archive.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_time.h"
+#include "archive/archive_values.h"
 #include "shell/application_state.h"
 #include "shell/data_directory.h"
 #include "shell/text_helpers.h"
@@ -34,7 +35,8 @@ QDateTime At(const char* iso)
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
 }
 
-// A record at a probe-local wall-clock time.
+// A record of a 115200 probe (both methods, no method byte) at a
+// probe-local wall-clock time.
 ProbeRecord RecordAt(const char* localIso, float rnA, int16_t t = 21)
 {
     ProbeRecord r;
@@ -45,11 +47,21 @@ ProbeRecord RecordAt(const char* localIso, float rnA, int16_t t = 21)
     r.H = 45;
     r.N = {100000, 2000, 300, 40};
     r.HV = 1;
-    r.Alg = 1;
     return r;
 }
 
-const ProbeIdentity kProbe{QStringLiteral("ML00012345"), QStringLiteral("MELTIKA"), QStringLiteral("S21")};
+// A record of a 19200 probe: one concentration, in the column of its method.
+ProbeRecord SlowRecordAt(const char* localIso, float value, uint8_t method)
+{
+    ProbeRecord r = RecordAt(localIso, 0);
+    r.Alg = method;
+    r.ARn = method == 1 ? 0 : value;
+    r.ACRn = method == 1 ? value : 0;
+    return r;
+}
+
+const ProbeIdentity kProbe{QStringLiteral("ML00012345"), QStringLiteral("MELTIKA"), QStringLiteral("S21"), 115200};
+const ProbeIdentity kSlowProbe{QStringLiteral("KV00000777"), QStringLiteral("KAVOR"), QStringLiteral("K10"), 19200};
 
 class ArchiveFile : public ::testing::Test {
 protected:
@@ -73,13 +85,14 @@ TEST_F(ArchiveFile, SameItemsAgainAddNothingAndChangeNothing)
              {RecordAt("2026-03-01T12:00:00", 100), RecordAt("2026-03-01T13:00:00", 200), RecordAt("2026-03-01T14:00:00", 300)});
     EXPECT_EQ(archive.RecordCounts().added, 3);
 
-    // The probe's memory grew, the PC moved to summer time, and an item read
-    // again comes back different: the archived one stays as it was.
-    const ProbeIdentity updated{kProbe.serial, kProbe.deviceCode, QStringLiteral("S22")};
+    // The probe's memory grew and the PC moved to summer time (no probe
+    // clock was read, so the PC's offset converts the new items).
+    const ProbeIdentity updated{kProbe.serial, kProbe.deviceCode, QStringLiteral("S22"), 115200};
     Download(updated, "2026-04-01T10:00:00+02:00",
-             {RecordAt("2026-03-01T13:00:00", 999), RecordAt("2026-03-01T14:00:00", 300), RecordAt("2026-04-01T09:00:00", 400)});
+             {RecordAt("2026-03-01T13:00:00", 200), RecordAt("2026-03-01T14:00:00", 300), RecordAt("2026-04-01T09:00:00", 400)});
     EXPECT_EQ(archive.RecordCounts().added, 1);
     EXPECT_EQ(archive.RecordCounts().known, 2);
+    EXPECT_EQ(archive.RecordCounts().conflicting, 0);
 
     const QVector<ArchivedRecord> records = archive.Records(kProbe.serial, {});
     ASSERT_EQ(records.size(), 4);
@@ -87,7 +100,7 @@ TEST_F(ArchiveFile, SameItemsAgainAddNothingAndChangeNothing)
     EXPECT_EQ(IsoWithOffset(records[0].time), QStringLiteral("2026-03-01T12:00:00+01:00"));
     EXPECT_EQ(IsoWithOffset(records[3].time), QStringLiteral("2026-04-01T09:00:00+02:00"));
     EXPECT_EQ(records[0].pulses[0], 100000);  // whole, not through a float
-    EXPECT_EQ(records[0].algorithm, 1);
+    EXPECT_EQ(records[0].flags, 0);
 
     const QVector<ArchivedProbe> probes = archive.Probes();
     ASSERT_EQ(probes.size(), 1);
@@ -128,6 +141,140 @@ TEST_F(ArchiveFile, SpectraKeepEveryChannelByte)
     EXPECT_EQ(read[0].measuringTime, 3600);
 }
 
+// A 19200 probe measures the one method its method byte names; the other
+// column of the probe's reply is 0 only because the format needs a value.
+// At 115200 both are measured, and a 0 is a reading like any other.
+TEST_F(ArchiveFile, AMethodThatWasNotMeasuredIsAbsent)
+{
+    Download(kSlowProbe, "2026-03-01T15:00:00+01:00",
+             {SlowRecordAt("2026-03-01T12:00:00", 660, 1), SlowRecordAt("2026-03-01T13:00:00", 0, 1),
+              SlowRecordAt("2026-03-01T14:00:00", 120, 0)});
+    Download(kProbe, "2026-03-01T15:00:00+01:00", {RecordAt("2026-03-01T12:00:00", 0)});
+    const QVector<ArchivedRecord> slow = archive.Records(kSlowProbe.serial, {});
+    ASSERT_EQ(slow.size(), 3);
+    EXPECT_EQ(slow[0].rnA, std::nullopt);
+    EXPECT_EQ(slow[0].rnAC, 660);
+    EXPECT_EQ(slow[1].rnAC, 0);  // measured: zero
+    EXPECT_EQ(slow[2].rnA, 120);
+    EXPECT_EQ(slow[2].rnAC, std::nullopt);
+    const QVector<ArchivedRecord> fast = archive.Records(kProbe.serial, {});
+    ASSERT_EQ(fast.size(), 1);
+    EXPECT_EQ(fast[0].rnA, 0);
+    EXPECT_EQ(fast[0].rnAC, 0);
+
+    MethodCounts counts;
+    ASSERT_TRUE(archive.CountMethods(kSlowProbe.serial, {}, &counts));
+    EXPECT_EQ(counts.onlyAC, 2);
+    EXPECT_EQ(counts.onlyA, 1);
+    EXPECT_TRUE(counts.Mixed());
+    // The chart of method A holds the one record that measured it.
+    const QVector<ColumnExtremes> a = archive.Extremes(kSlowProbe.serial, {}, Quantity::RnA, 10);
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_EQ(a[0].min, 120);
+}
+
+// A probe clock set back repeats probe times: an item of other content at
+// a known time is kept beside the first, both are marked, and the counts
+// say so; the same content again still adds nothing.
+TEST_F(ArchiveFile, SameProbeTimeOtherContentKeepsBoth)
+{
+    Download(kProbe, "2026-10-25T12:00:00+01:00",
+             {RecordAt("2026-10-25T01:00:00", 100), RecordAt("2026-10-25T02:00:00", 200)});
+    Download(kProbe, "2026-10-26T12:00:00+01:00",
+             {RecordAt("2026-10-25T01:00:00", 100), RecordAt("2026-10-25T02:00:00", 250),
+              RecordAt("2026-10-25T02:00:00", 250), RecordAt("2026-10-25T02:00:00", 260)});
+    const AddCounts counts = archive.RecordCounts();
+    EXPECT_EQ(counts.added, 2);
+    EXPECT_EQ(counts.conflicting, 2);
+    EXPECT_EQ(counts.known, 2);
+    const QVector<ArchivedRecord> records = archive.Records(kProbe.serial, {});
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_FALSE(records[0].Has(kConflict));
+    QList<double> atTwo;
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_TRUE(records[i].Has(kConflict)) << i;
+        atTwo << *records[i].rnA;
+    }
+    EXPECT_EQ(atTwo, (QList<double>{200, 250, 260}));  // in download order
+    EXPECT_EQ(archive.Probes().value(0).conflicts, 3);
+
+    ProbeSpectrum s;
+    s.time = records[0].probeSeconds;
+    ASSERT_TRUE(archive.BeginDownload(kProbe, At("2026-10-26T12:00:00+01:00")));
+    ASSERT_TRUE(archive.AddSpectrum(s));
+    s.channels[60] = 9;
+    ASSERT_TRUE(archive.AddSpectrum(s));
+    ASSERT_TRUE(archive.AddSpectrum(s));
+    archive.EndDownload();
+    EXPECT_EQ(archive.SpectrumCounts().added, 2);
+    EXPECT_EQ(archive.SpectrumCounts().conflicting, 1);
+    EXPECT_EQ(archive.SpectrumCounts().known, 1);
+}
+
+// Erased flash reads as all ones: such an item is kept with its raw time,
+// flagged and counted, and no time range (chart, report, export of a
+// period) holds it.
+TEST_F(ArchiveFile, AnItemWithoutAValidTimeIsKeptOutsideEveryRange)
+{
+    ProbeRecord erased = RecordAt("2026-03-01T12:00:00", 0);
+    erased.time = 4294967295.0;
+    erased.timeInvalid = true;
+    erased.H = 255;
+    Download(kProbe, "2026-03-01T15:00:00+01:00", {RecordAt("2026-03-01T12:00:00", 100), erased});
+    EXPECT_EQ(archive.RecordCounts().added, 2);
+    EXPECT_EQ(archive.RecordCounts().invalidTime, 1);
+    const QVector<ArchivedRecord> timed = archive.Records(kProbe.serial, {});
+    ASSERT_EQ(timed.size(), 1);
+    QVector<ArchivedRecord> untimed;
+    ASSERT_TRUE(archive.ForEachUntimedRecord(kProbe.serial, [&](const ArchivedRecord& r) {
+        untimed.append(r);
+        return true;
+    }));
+    ASSERT_EQ(untimed.size(), 1);
+    EXPECT_EQ(untimed[0].probeSeconds, 4294967295LL);
+    EXPECT_FALSE(untimed[0].time.isValid());
+    EXPECT_TRUE(untimed[0].Has(kTimeInvalid) && untimed[0].Has(kHumidityOutOfRange));
+    const ArchivedProbe probe = archive.Probes().value(0);
+    EXPECT_EQ(probe.records, 2);
+    EXPECT_EQ(probe.invalidTimes, 1);
+    EXPECT_EQ(probe.lastRecord, timed[0].time);
+    qint64 records = 0, spectra = 0, readings = 0;
+    ASSERT_TRUE(archive.CountRange(kProbe.serial, {}, &records, &spectra, &readings));
+    EXPECT_EQ(records, 2);
+}
+
+// Values at a field's sentinel or beyond what a sensor reports are archived
+// as read and flagged, each quantity on its own.
+TEST(ArchiveValues, SentinelsAndImpossibleValuesAreFlagged)
+{
+    struct Case {
+        float arn;
+        int16_t t;
+        uint8_t h;
+        int flags;
+    };
+    const Case cases[] = {
+        {300, 21, 45, 0},
+        {0, -40, 100, 0},
+        {300, 85, 0, 0},
+        {2147483647.0f, 21, 45, kRnAOutOfRange},
+        {300, -128, 45, kTemperatureOutOfRange},
+        {300, 86, 45, kTemperatureOutOfRange},
+        {300, 21, 101, kHumidityOutOfRange},
+        {300, 21, 255, kHumidityOutOfRange},
+    };
+    for (const Case& c : cases) {
+        ProbeRecord r;
+        r.ARn = c.arn;
+        r.ACRn = c.arn;
+        r.T = c.t;
+        r.H = c.h;
+        const RecordMeaning fast = MeaningOf(r, 115200);
+        EXPECT_EQ(fast.flags, c.flags | (c.flags & kRnAOutOfRange ? kRnACOutOfRange : 0)) << c.arn << " " << c.t;
+        EXPECT_EQ(MeaningOf(r, 19200).flags, c.flags) << c.arn << " " << c.t;
+    }
+}
+
 // Each column's extremes against a plain scan of the same records.
 TEST_F(ArchiveFile, ExtremesAreEachColumnsMinimumAndMaximumWithTheirTimes)
 {
@@ -141,8 +288,17 @@ TEST_F(ArchiveFile, ExtremesAreEachColumnsMinimumAndMaximumWithTheirTimes)
         r.T = int16_t(int(random() % 40) - 10);
         records << r;
     }
+    // A value no sensor reports is left out of the chart.
+    records[1234].ARn = 2147483647.0f;
+    records[2345].H = 255;
     Download(kProbe, "2026-02-01T00:00:00+01:00", records);
-    const QVector<ArchivedRecord> all = archive.Records(kProbe.serial, {});
+    EXPECT_EQ(archive.RecordCounts().flaggedValues, 2);
+    QVector<ArchivedRecord> all = archive.Records(kProbe.serial, {});
+    ASSERT_TRUE(all[1234].Has(kRnAOutOfRange));
+    ASSERT_TRUE(all[2345].Has(kHumidityOutOfRange));
+    for (const ColumnExtremes& c : archive.Extremes(kProbe.serial, {}, Quantity::Humidity, 50))
+        EXPECT_LE(c.max, 100);
+    all.removeAt(1234);  // the scan below reads method A
     for (const TimeRange& range : {TimeRange{}, TimeRange{all[500].time, all[1700].time}}) {
         for (const int columns : {1, 37, 1000}) {
             const QVector<ColumnExtremes> got = archive.Extremes(kProbe.serial, range, Quantity::RnA, columns);
@@ -153,8 +309,9 @@ TEST_F(ArchiveFile, ExtremesAreEachColumnsMinimumAndMaximumWithTheirTimes)
                 const qint64 t = r.time.toSecsSinceEpoch();
                 if (t < from || t > to)
                     continue;
-                auto [it, fresh] = expected.try_emplace((t - from) * columns / (to - from + 1), r.rnA, r.rnA);
-                it->second = {std::min(it->second.first, r.rnA), std::max(it->second.second, r.rnA)};
+                const double v = *r.rnA;
+                auto [it, fresh] = expected.try_emplace((t - from) * columns / (to - from + 1), v, v);
+                it->second = {std::min(it->second.first, v), std::max(it->second.second, v)};
             }
             ASSERT_EQ(got.size(), qsizetype(expected.size())) << columns;
             int i = 0;
@@ -228,29 +385,39 @@ TEST_F(ArchiveFile, ReadingsOlderThanADayAreThinnedToOneAMinute)
     EXPECT_TRUE(nullsKept);
 }
 
-TEST_F(ArchiveFile, ImportedWorkingCopyTakesThePcZoneOffsetOfEachTime)
+// A working copy in the data directory holding these records and one spectrum.
+QString WorkingCopy(const QString& dataDir, const QString& serial, const QList<ProbeRecord>& stored)
 {
     ApplicationState state;
     test::RecordingFrontend frontend;
-    const DataDirectory data(dir.path());
-    ASSERT_TRUE(data.EnsureWorkingDirectories().isEmpty());
-    state.ProbeList[1] = QStringLiteral("KV00000042");
-    QList<ProbeRecord> stored{RecordAt("2026-01-15T08:00:00", 55.5f), RecordAt("2026-07-15T08:00:00", 66)};
-    {
-        ProbeStore store(state, frontend, data);
-        for (const ProbeRecord& r : stored) {
-            state.LastRecord = r;
-            ASSERT_TRUE(store.StoreRecord(1));
-        }
-        state.LastSpectrum.time = stored[0].time;
-        ASSERT_TRUE(store.StoreSpectrum(1));
-        ASSERT_TRUE(store.Flush());
+    const DataDirectory data(dataDir);
+    EXPECT_TRUE(data.EnsureWorkingDirectories().isEmpty());
+    state.ProbeList[1] = serial;
+    ProbeStore store(state, frontend, data);
+    for (const ProbeRecord& r : stored) {
+        state.LastRecord = r;
+        EXPECT_TRUE(store.StoreRecord(1));
     }
-    const QString file = CurrentProbeDatabasePath(state, data);
+    state.LastSpectrum.time = stored[0].time;
+    EXPECT_TRUE(store.StoreSpectrum(1));
+    EXPECT_TRUE(store.Flush());
+    return CurrentProbeDatabasePath(state, data);
+}
+
+// The probe's clock runs at one offset all year: an import converts every
+// time of a working copy with one offset, and says which.
+TEST_F(ArchiveFile, ImportedWorkingCopyTakesOneOffsetForTheProbeClock)
+{
+    const QList<ProbeRecord> stored{RecordAt("2026-01-15T08:00:00", 55.5f), RecordAt("2026-07-15T08:00:00", 66)};
+    const QString file = WorkingCopy(dir.path(), QStringLiteral("KV00000042"), stored);
     AddCounts records, spectra;
-    ASSERT_TRUE(archive.ImportWorkingCopy(file, &records, &spectra)) << archive.ErrorText().toStdString();
+    ClockOffset used;
+    ASSERT_TRUE(archive.ImportWorkingCopy(file, &records, &spectra, std::nullopt, &used))
+        << archive.ErrorText().toStdString();
     EXPECT_EQ(records.added, 2);
     EXPECT_EQ(spectra.added, 1);
+    EXPECT_EQ(used.source, OffsetSource::PcClock);
+    EXPECT_EQ(used.seconds, QDateTime::currentDateTime().offsetFromUtc());
     ASSERT_TRUE(archive.ImportWorkingCopy(file, &records, &spectra));
     EXPECT_EQ(records.added, 0);
     EXPECT_EQ(records.known, 2);
@@ -258,14 +425,28 @@ TEST_F(ArchiveFile, ImportedWorkingCopyTakesThePcZoneOffsetOfEachTime)
     const QVector<ArchivedRecord> read = archive.Records(QStringLiteral("KV00000042"), {});
     ASSERT_EQ(read.size(), 2);
     for (int i = 0; i < 2; ++i) {
-        const QDateTime wall = ProbeTimeToDateTime(stored[i].time);
-        const QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
-        EXPECT_EQ(read[i].time.toSecsSinceEpoch(), local.toSecsSinceEpoch());
-        EXPECT_EQ(read[i].time.offsetFromUtc(), local.offsetFromUtc());
-        EXPECT_EQ(read[i].time.time(), wall.time());
+        EXPECT_EQ(read[i].time.offsetFromUtc(), used.seconds);
+        EXPECT_EQ(read[i].time.time(), QTime(8, 0));
     }
-    EXPECT_FLOAT_EQ(float(read[0].rnA), 55.5f);
+    EXPECT_FLOAT_EQ(float(*read[0].rnA), 55.5f);
     EXPECT_EQ(archive.Probes().value(0).identity.deviceCode, QString());
+
+    // Given, and else the one last measured on the probe's clock.
+    Archive given;
+    ASSERT_TRUE(given.Open(dir.path() + QStringLiteral("/given.sqlite")));
+    ASSERT_TRUE(given.ImportWorkingCopy(file, nullptr, nullptr, -5 * 3600, &used));
+    EXPECT_EQ(used.source, OffsetSource::Given);
+    EXPECT_EQ(IsoWithOffset(given.Records(QStringLiteral("KV00000042"), {}).value(1).time),
+              QStringLiteral("2026-07-15T08:00:00-05:00"));
+    Archive measured;
+    ASSERT_TRUE(measured.Open(dir.path() + QStringLiteral("/measured.sqlite")));
+    ASSERT_TRUE(measured.BeginDownload({QStringLiteral("KV00000042"), {}, {}, 19200}, At("2026-08-01T12:00:00+02:00")));
+    measured.SetClockOffset(MeasureClockOffset(DateTimeToProbeTime(At("2026-08-01T13:00:07")), At("2026-08-01T10:00:00Z")));
+    ASSERT_TRUE(measured.AddRecord(RecordAt("2026-08-01T11:00:00", 1)));
+    measured.EndDownload();
+    ASSERT_TRUE(measured.ImportWorkingCopy(file, nullptr, nullptr, std::nullopt, &used));
+    EXPECT_EQ(used.source, OffsetSource::LastMeasured);
+    EXPECT_EQ(used.seconds, 3 * 3600);
 
     EXPECT_FALSE(archive.ImportWorkingCopy(dir.path() + QStringLiteral("/other.db"), nullptr, nullptr));
     EXPECT_FALSE(archive.ImportWorkingCopy(dir.path() + QStringLiteral("/SN_missing.MDB"), nullptr, nullptr));
@@ -346,6 +527,7 @@ TEST(ArchiveFormats, CsvAndJsonLinesNameTheirUnits)
 {
     ArchivedRecord r;
     r.time = At("2026-03-01T14:00:00+01:00");
+    r.probeSeconds = 825771600;
     r.rnA = double(123.4f);
     r.rnAC = 37;
     r.temperature = -5;
@@ -362,8 +544,9 @@ TEST(ArchiveFormats, CsvAndJsonLinesNameTheirUnits)
         writer.Write(r);
         ASSERT_TRUE(writer.Finish());
     }
-    EXPECT_EQ(csv.data(), QByteArray("time,rn_a_bq_m3,rn_ac_bq_m3,temperature_c,humidity_pct,n1,n2,n3,n4,hv,method\r\n"
-                                     "2026-03-01T14:00:00+01:00,123.4,37,-5,40,1,2,3,4000000000,1,AC\r\n"));
+    EXPECT_EQ(csv.data(), QByteArray("time,rn_a_bq_m3,rn_ac_bq_m3,temperature_c,humidity_pct,n1,n2,n3,n4,hv,method,"
+                                     "flags,probe_seconds\r\n"
+                                     "2026-03-01T14:00:00+01:00,123.4,37,-5,40,1,2,3,4000000000,1,,,825771600\r\n"));
     EXPECT_TRUE(pci.data().startsWith("time,rn_a_pci_l,rn_ac_pci_l,"));
     EXPECT_TRUE(pci.data().contains("+01:00,3.335,1.000,-5,")) << pci.data().toStdString();
     const QJsonObject object = QJsonDocument::fromJson(jsonl.data()).object();
@@ -371,7 +554,36 @@ TEST(ArchiveFormats, CsvAndJsonLinesNameTheirUnits)
     EXPECT_EQ(object.value(QStringLiteral("time")).toString(), QStringLiteral("2026-03-01T14:00:00+01:00"));
     EXPECT_EQ(object.value(QStringLiteral("rn_a_bq_m3")).toDouble(), 123.4);
     EXPECT_EQ(object.value(QStringLiteral("n4")).toDouble(), 4e9);
-    EXPECT_EQ(object.value(QStringLiteral("method")).toString(), QStringLiteral("AC"));
+    EXPECT_EQ(object.value(QStringLiteral("method")).toString(), QString());
+}
+
+// A method the probe did not measure is an empty cell and a JSON null, never
+// 0; a 0 it measured is 0. Flags name what the item says beside its values.
+TEST(ArchiveFormats, AbsentIsEmptyAndFlagsAreWords)
+{
+    ArchivedRecord r;
+    r.time = At("2026-03-01T14:00:00+01:00");
+    r.rnAC = 0;
+    r.humidity = 101;
+    r.flags = kConflict | kHumidityOutOfRange;
+    QBuffer csv, jsonl;
+    for (auto [buffer, format] : {std::pair{&csv, FileFormat::Csv}, std::pair{&jsonl, FileFormat::JsonLines}}) {
+        buffer->open(QIODevice::WriteOnly);
+        RecordWriter writer(*buffer, format, RadonUnit::BqPerM3);
+        writer.Write(r);
+        ASSERT_TRUE(writer.Finish());
+    }
+    EXPECT_TRUE(csv.data().endsWith("2026-03-01T14:00:00+01:00,,0,0,101,0,0,0,0,0,AC,conflict humidity-out-of-range,0\r\n"))
+        << csv.data().toStdString();
+    const QJsonObject object = QJsonDocument::fromJson(jsonl.data()).object();
+    EXPECT_TRUE(object.value(QStringLiteral("rn_a_bq_m3")).isNull());
+    EXPECT_EQ(object.value(QStringLiteral("rn_ac_bq_m3")).toDouble(-1), 0);
+    EXPECT_EQ(object.value(QStringLiteral("flags")).toString(), QStringLiteral("conflict humidity-out-of-range"));
+    bool ok = false;
+    EXPECT_EQ(FlagsOfWords(QStringLiteral("conflict humidity-out-of-range"), &ok), kConflict | kHumidityOutOfRange);
+    EXPECT_TRUE(ok);
+    FlagsOfWords(QStringLiteral("conflict bogus"), &ok);
+    EXPECT_FALSE(ok);
 }
 
 }  // namespace

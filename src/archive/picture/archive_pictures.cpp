@@ -24,6 +24,23 @@ bool ResolveRange(archive::Archive& archive, const QString& serial, archive::Tim
     return false;
 }
 
+bool ResolveMethod(archive::Archive& archive, const QString& serial, const archive::TimeRange& range,
+                   std::optional<archive::RadonMethod> asked, archive::RadonMethod* method, QString* error)
+{
+    archive::MethodCounts counts;
+    if (!archive.CountMethods(serial, range, &counts)) {
+        *error = archive.ErrorText();
+        return false;
+    }
+    const std::optional<archive::RadonMethod> carried = archive::DefaultMethod(counts);
+    *method = asked.value_or(carried.value_or(archive::RadonMethod::A));
+    if (!asked || !carried || counts.Carrying(*asked) > 0)
+        return true;
+    *error = QStringLiteral("the range holds no record of method %1: its records carry method %2 only")
+                 .arg(archive::MethodName(*asked), archive::MethodName(*carried));
+    return false;
+}
+
 namespace {
 
 QVector<archive::ColumnExtremes> InUnit(QVector<archive::ColumnExtremes> columns, archive::ConcentrationUnit unit)

@@ -22,6 +22,12 @@ struct ChartRequest {
 bool ResolveRange(archive::Archive& archive, const QString& serial, archive::TimeRange* range,
                   archive::ProbeIdentity* identity, QString* error);
 
+// The method a chart or report of the range gives: the one asked for, or
+// the one the range's records carry. False with `error` when the range holds
+// no record of the method asked for (a figure of it would be invented).
+bool ResolveMethod(archive::Archive& archive, const QString& serial, const archive::TimeRange& range,
+                   std::optional<archive::RadonMethod> asked, archive::RadonMethod* method, QString* error);
+
 // The history chart thinned to its columns by the archive itself.
 bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request, Drawing* drawing, QString* error,
                          QSizeF size = kChartSize);

@@ -161,10 +161,14 @@ HistoryChartData HistoryDataFromRecords(const QVector<archive::ArchivedRecord>& 
                                         int language, QSizeF size)
 {
     QVector<TimedValue> radon, temperature, humidity;
+    // Only measured values within what the sensors report are drawn.
     for (const archive::ArchivedRecord& r : records) {
-        radon.append({r.time, archive::ToUnit(archive::RadonOf(r, method), unit)});
-        temperature.append({r.time, double(r.temperature)});
-        humidity.append({r.time, double(r.humidity)});
+        if (const std::optional<double> value = archive::RadonOf(r, method))
+            radon.append({r.time, archive::ToUnit(*value, unit)});
+        if (const std::optional<int> t = r.UsableTemperature())
+            temperature.append({r.time, double(*t)});
+        if (const std::optional<int> h = r.UsableHumidity())
+            humidity.append({r.time, double(*h)});
     }
     const int columns = HistoryColumns(size);
     HistoryChartData data = HistoryFrame(from, to, method, unit, language);

@@ -96,7 +96,9 @@ struct Formats {
         return Number(archive::ToUnit(bq, unit), pci ? 2 : 1) + u' ' + archive::UnitName(unit);
     }
     QString Percent(double share) const { return Number(100 * share, 1) + QStringLiteral(" %"); }
-    static QString Time(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm")); }
+    // Each time with the offset of the clock that took it: the probe's
+    // clock does not follow daylight saving.
+    static QString Time(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm t")); }
     QString Text(TextId id) const { return ReportText(id, language); }
 };
 
@@ -117,7 +119,7 @@ void WriteIdentity(PageCursor& page, const Formats& f, const ReportRequest& requ
     page.Row(f.Text(TextId::Firmware), orUnknown(request.probe.firmware));
     const QDateTime from = request.from.isValid() ? request.from : s.first;
     const QDateTime to = request.to.isValid() ? request.to : s.last;
-    page.Row(f.Text(TextId::Period), QStringLiteral("%1 – %2 (%3)").arg(f.Time(from), f.Time(to), from.timeZoneAbbreviation()));
+    page.Row(f.Text(TextId::Period), QStringLiteral("%1 – %2").arg(f.Time(from), f.Time(to)));
     page.Row(f.Text(TextId::Records), QString::number(s.count));
     if (s.count == 0)
         return;
@@ -157,6 +159,32 @@ void WriteClimate(PageCursor& page, const Formats& f, const ReportStatistics& s)
     };
     row(TextId::Temperature, s.temperature, QStringLiteral("°C"));
     row(TextId::Humidity, s.humidity, QStringLiteral("%"));
+}
+
+int ExcludedClimateValues(const QVector<archive::ArchivedRecord>& records)
+{
+    int excluded = 0;
+    for (const archive::ArchivedRecord& r : records)
+        excluded += (r.Has(archive::kTemperatureOutOfRange) ? 1 : 0) + (r.Has(archive::kHumidityOutOfRange) ? 1 : 0);
+    return excluded;
+}
+
+// What the figures leave out or hold twice, said before anything is concluded.
+void WriteDataWarnings(PageCursor& page, const Formats& f, const ReportStatistics& s, int excludedClimate)
+{
+    const QColor warning(0xb0, 0x30, 0x00);
+    if (s.methods.Mixed())
+        page.Paragraph(f.Text(TextId::WarningBothMethods)
+                           .arg(s.methods.onlyA)
+                           .arg(s.methods.onlyAC)
+                           .arg(archive::MethodName(s.method)),
+                       false, warning);
+    if (s.excludedValues > 0)
+        page.Paragraph(f.Text(TextId::WarningExcludedValues).arg(s.excludedValues), false, warning);
+    if (excludedClimate > 0)
+        page.Paragraph(f.Text(TextId::WarningExcludedClimate).arg(excludedClimate), false, warning);
+    if (s.conflicts > 0)
+        page.Paragraph(f.Text(TextId::WarningConflicts).arg(s.conflicts), false, warning);
 }
 
 void WriteWarningsAndConclusion(PageCursor& page, const Formats& f, const ReportStatistics& s)
@@ -270,6 +298,7 @@ void WriteReport(QPdfWriter& writer, const QVector<archive::ArchivedRecord>& rec
     painter.drawText(QPointF(kPageWidth - kMargin - 150, page.y + 16), f.Text(TextId::Created).arg(f.Time(created)));
     page.y += 24;
     WriteIdentity(page, f, request, s);
+    WriteDataWarnings(page, f, s, ExcludedClimateValues(records));
     if (s.count == 0) {
         page.Paragraph(f.Text(TextId::NoRecords), true);
         return;

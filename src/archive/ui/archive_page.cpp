@@ -1,5 +1,7 @@
 #include "archive/ui/archive_page.h"
 
+#include "archive/archive_summary.h"
+
 #include "archive/archive_formats.h"
 #include "archive/picture/archive_pictures.h"
 #include "archive/report_statistics.h"
@@ -100,7 +102,7 @@ QWidget* ArchivePage::BuildRangeRow()
         auto* edit = Named<QDateEdit>(row, QLatin1String(name));
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        connect(edit, &QDateEdit::dateChanged, this, &ArchivePage::Refresh);
+        connect(edit, &QDateEdit::dateChanged, this, &ArchivePage::RangeChanged);
         return edit;
     };
     fromLabel_ = new QLabel(row);
@@ -239,6 +241,21 @@ void ArchivePage::ProbeChosen()
         from_->setDate(p.firstRecord.toLocalTime().date());
         to_->setDate(p.lastRecord.toLocalTime().date());
     }
+    RangeChanged();
+}
+
+// A new range shows the method its records carry; the user may choose the
+// other, and a method none of them measured shows no figures.
+void ArchivePage::RangeChanged()
+{
+    archive::MethodCounts counts;
+    const QString serial = SelectedSerial();
+    if (!serial.isEmpty() && OpenArchive() && archive_.CountMethods(serial, ShownRange(), &counts)) {
+        if (const std::optional<archive::RadonMethod> carried = archive::DefaultMethod(counts)) {
+            const QSignalBlocker quiet(method_);
+            method_->setCurrentIndex(*carried == archive::RadonMethod::AC ? 1 : 0);
+        }
+    }
     Refresh();
 }
 
@@ -248,6 +265,25 @@ void ArchivePage::Refresh()
 {
     DrawChart();
     summaryDue_.start();
+}
+
+// What the figures leave out or hold twice, as the report says it.
+static QString DataWarnings(const archive::ReportStatistics& st, int language)
+{
+    QStringList lines;
+    if (st.methods.Mixed())
+        lines << ReportText(TextId::WarningBothMethods, language)
+                     .arg(st.methods.onlyA)
+                     .arg(st.methods.onlyAC)
+                     .arg(archive::MethodName(st.method));
+    if (st.excludedValues > 0)
+        lines << ReportText(TextId::WarningExcludedValues, language).arg(st.excludedValues);
+    if (st.conflicts > 0)
+        lines << ReportText(TextId::WarningConflicts, language).arg(st.conflicts);
+    QString html;
+    for (const QString& line : lines)
+        html += QStringLiteral("<br><br><span style=\"color:#b03000\">%1</span>").arg(line.toHtmlEscaped());
+    return html;
 }
 
 static picture::ChartRequest RequestOf(const QString& serial, const archive::TimeRange& range, int method, int unit,
@@ -297,6 +333,14 @@ void ArchivePage::ShowSummary()
         return;
     }
     const archive::ReportStatistics st = archive::ComputeReportStatistics(records, method, ReferenceBqPerM3());
+    const QString warnings = DataWarnings(st, language_);
+    if (st.count == 0) {
+        summary_->setText(ArchivePageWords(ArchivePageText::NoRecordsOfMethod, language_)
+                              .arg(archive::MethodName(method))
+                              .toHtmlEscaped()
+                          + warnings);
+        return;
+    }
     const QString u = archive::UnitName(unit);
     const auto value = [&](double bq) { return QStringLiteral("%1 %2").arg(archive::ToUnit(bq, unit), 0, 'f', 1).arg(u); };
     const auto line = [&](TextId id, const QString& text) {
@@ -326,7 +370,7 @@ void ArchivePage::ShowSummary()
     if (st.shorterThanMinimum)
         html += QStringLiteral("<br><br>")
                 + ReportText(TextId::WarningShort, language_).arg(st.durationHours, 0, 'f', 1).toHtmlEscaped();
-    summary_->setText(html);
+    summary_->setText(html + warnings);
 }
 
 void ArchivePage::Say(const QString& text)
@@ -406,9 +450,14 @@ void ArchivePage::ImportWorkingCopies()
     if (path.isEmpty() || !OpenArchive())
         return;
     archive::AddCounts records, spectra;
-    if (!archive_.ImportWorkingCopy(path, &records, &spectra))
+    archive::ClockOffset used;
+    if (!archive_.ImportWorkingCopy(path, &records, &spectra, std::nullopt, &used))
         return Say(archive_.ErrorText());
-    Say(ArchivePageWords(ArchivePageText::Imported, language_).arg(records.added).arg(spectra.added));
+    // The whole account, as the command line gives it, beside the short text.
+    Say(ArchivePageWords(ArchivePageText::Imported, language_).arg(records.added).arg(spectra.added)
+        + QStringLiteral(" (UTC%1) - %2; %3")
+              .arg(archive::OffsetText(used.seconds), archive::DescribeCounts(QStringLiteral("records"), records),
+                   archive::DescribeCounts(QStringLiteral("spectra"), spectra)));
     Reload();
 }
 

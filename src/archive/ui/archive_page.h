@@ -41,6 +41,7 @@ private:
     void Label();
     bool OpenArchive();
     void ProbeChosen();
+    void RangeChanged();
     void Refresh();
     void DrawChart();
     void ShowSummary();

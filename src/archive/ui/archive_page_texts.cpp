@@ -39,6 +39,8 @@ const Texts kWords[] = {
     {"První záznam", "First record", "Erster Datensatz", "Prima registrazione"},
     {"Poslední záznam", "Last record", "Letzter Datensatz", "Ultima registrazione"},
     {"Spektra", "Spectra", "Spektren", "Spettri"},
+    {"V období nejsou záznamy metody %1.", "The period holds no records of method %1.",
+     "Im Zeitraum gibt es keine Datensätze der Methode %1.", "Nel periodo non ci sono registrazioni del metodo %1."},
 };
 
 static_assert(std::size(kWords) == size_t(ArchivePageText::Count), "one row of words an ArchivePageText");

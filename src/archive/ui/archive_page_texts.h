@@ -7,7 +7,7 @@ namespace kestrel {
 
 enum class ArchivePageText {
     Tab, From, To, Method, Reference, Unit, Csv, Delete, Import, Empty, Saved, DeleteQuestion, Deleted,
-    NoProbe, Imported, FirstRecord, LastRecord, Spectra, Count
+    NoProbe, Imported, FirstRecord, LastRecord, Spectra, NoRecordsOfMethod, Count
 };
 
 QString ArchivePageWords(ArchivePageText id, int language);
