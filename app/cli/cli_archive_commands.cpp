@@ -128,6 +128,13 @@ std::optional<int> ReadItemQuery(const QCommandLineParser& args, ItemQuery* q)
     return std::nullopt;
 }
 
+// Without --from and --to the export is every item, those without a valid
+// time last.
+bool WholeHistory(const TimeRange& range)
+{
+    return !range.from.isValid() && !range.to.isValid();
+}
+
 int WriteItems(const CliContext& ctx, const QCommandLineParser& args, bool spectra)
 {
     ItemQuery q;
@@ -144,17 +151,21 @@ int WriteItems(const CliContext& ctx, const QCommandLineParser& args, bool spect
     bool read = false, written = false;
     if (spectra) {
         archive::SpectrumWriter writer(out.Device(), q.format);
-        read = archive.ForEachSpectrum(q.serial, q.range, [&writer](const archive::ArchivedSpectrum& s) {
+        const auto write = [&writer](const archive::ArchivedSpectrum& s) {
             writer.Write(s);
             return writer.Ok();
-        });
+        };
+        read = archive.ForEachSpectrum(q.serial, q.range, write)
+            && (!WholeHistory(q.range) || archive.ForEachUntimedSpectrum(q.serial, write));
         written = writer.Finish();
     } else {
         archive::RecordWriter writer(out.Device(), q.format, q.unit);
-        read = archive.ForEachRecord(q.serial, q.range, [&writer](const archive::ArchivedRecord& r) {
+        const auto write = [&writer](const archive::ArchivedRecord& r) {
             writer.Write(r);
             return writer.Ok();
-        });
+        };
+        read = archive.ForEachRecord(q.serial, q.range, write)
+            && (!WholeHistory(q.range) || archive.ForEachUntimedRecord(q.serial, write));
         written = writer.Finish();
     }
     if (!read)

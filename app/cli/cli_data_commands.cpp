@@ -226,20 +226,25 @@ int RunExport(CliContext& ctx, const QCommandLineParser& args, const QStringList
     return Fail(outcome.message.isEmpty() ? QStringLiteral("nothing was written") : outcome.message.trimmed());
 }
 
-int RunDelete(CliContext& ctx, const QCommandLineParser& /*args*/, const QStringList& positional)
+int RunDelete(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional)
 {
     const QString what = positional.value(1);
     if (what != QLatin1String("records") && what != QLatin1String("spectra")) {
-        Fail(QStringLiteral("usage: delete records|spectra [--yes]"));
+        Fail(QStringLiteral("usage: delete records|spectra [--yes] [--discard-unarchived]"));
         return kUsage;
     }
+    const DataDirectory data = MakeDataDirectory(ctx);
     if (!ConnectProbe(ctx))
         return kFailed;
     const int question = what == QLatin1String("records") ? 26 : 27;
     ctx.frontend.answerOnly(LocalText(question, ctx.state.LanguageIndex));
+    ctx.frontend.setConfirmLoss(args.isSet(QStringLiteral("discard-unarchived")));
     ctx.state.CommandOk = 1;  // the V just read: the counts are refreshed after each question
-    DeleteProbeData(ctx.link);
+    const DeleteOutcome outcome = DeleteProbeData(ctx.link, &data);
     ctx.frontend.answerOnly({});
+    if (outcome.keptUnarchived)
+        return Fail(QStringLiteral("nothing deleted: the archive lacks items the probe holds; download them first "
+                                   "(download), or give --discard-unarchived to delete them all the same"));
     if (!ctx.frontend.lastAnswer())
         return Fail(QStringLiteral("nothing deleted: deleting needs a yes on the terminal or --yes"));
     if (ctx.state.CommandOk != 1)

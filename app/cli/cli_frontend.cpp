@@ -78,6 +78,14 @@ bool CliFrontend::askYesNo(const QString& text, const QString&)
     return lastAnswer_;
 }
 
+bool CliFrontend::confirmLoss(const QString& text, const QString&)
+{
+    if (confirmLoss_)
+        return true;
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return !assumeYes_ && askOnTerminal(text);
+}
+
 void CliFrontend::setPhaseChoice(bool records, bool spectra, bool yes)
 {
     readRecords_ = records;

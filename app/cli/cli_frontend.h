@@ -36,6 +36,9 @@ public:
     QString consoleText() const { return console_; }
     // Answers every question with yes (--yes).
     void setAssumeYes(bool yes) { assumeYes_ = yes; }
+    // --discard-unarchived: the one answer to a question that loses data.
+    void setConfirmLoss(bool yes) { confirmLoss_ = yes; }
+    bool confirmLoss(const QString& text, const QString& title) override;
 
 private:
     bool askOnTerminal(const QString& question);
@@ -43,6 +46,7 @@ private:
 
     bool verbose_;
     bool assumeYes_ = false;
+    bool confirmLoss_ = false;
     bool lastAnswer_ = false;
     QString onlyQuestion_;
     bool readRecords_ = true;

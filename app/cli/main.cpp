@@ -45,8 +45,10 @@ const CommandHelp kCommands[] = {
      "  export spectra [FILE] [--force]\n"
      "                      the export files (default: the proposed name in EXPORT_RDN / EXPORT_SPC)\n"},
     {"delete",
-     "  delete records|spectra [--yes]\n"
-     "                      delete the probe's records or spectra, then show the counts\n"},
+     "  delete records|spectra [--yes] [--discard-unarchived]\n"
+     "                      delete the probe's records or spectra, then show the counts; items\n"
+     "                      of the working copy that the archive lacks are deleted only after a\n"
+     "                      second yes on the terminal or with --discard-unarchived\n"},
     {"settings",
      "  settings [--set alarm=N record=N spectrum=N method=A|AC gps=off|UTC+HH:00] [--yes]\n"
      "                      show the probe's settings and clocks; with --set write them\n"
@@ -176,6 +178,7 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("reference"), QStringLiteral("reference level"), QStringLiteral("level")},
         {QStringLiteral("offset"), QStringLiteral("the probe clock's UTC offset"), QStringLiteral("+HH:MM")},
         {QStringLiteral("speed"), QStringLiteral("the probe's link speed"), QStringLiteral("baud")},
+        {QStringLiteral("discard-unarchived"), QStringLiteral("delete items the archive does not hold")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
         {QStringLiteral("version"), QStringLiteral("name and version")},
     });

@@ -1,11 +1,15 @@
 #include "acquisition/panel_actions.h"
 
+#include "archive/archive.h"
+#include "archive/archive_import.h"
 #include "protocol/probe_link.h"
 #include "shell/data_directory.h"
 #include "store/database_path.h"
 #include "store/probe_database.h"
 
 #include <QFile>
+
+#include <optional>
 #include "shell/application_state.h"
 #include "shell/frontend.h"
 #include "shell/string_table.h"
@@ -22,6 +26,55 @@ void RefreshCountsIfOk(ProbeLink& link)
         return;
     link.ProbeCommand(QStringLiteral("D"));
     ShowProbeCounts(link);
+}
+
+struct UnarchivedItems {
+    qint64 records = 0, spectra = 0;
+};
+
+// The items of the probe's working copy that the archive lacks: the probe
+// and that copy are then their only place. An archive that cannot be read
+// holds none of them.
+UnarchivedItems CountUnarchived(const ApplicationState& state, const DataDirectory& data)
+{
+    UnarchivedItems items;
+    const QString workingCopy = CurrentProbeDatabasePath(state, data);
+    if (!QFile::exists(workingCopy))
+        return items;
+    archive::Archive archive;
+    const QString archivePath = archive::ArchivePath(data);
+    if (QFile::exists(archivePath) && archive.Open(archivePath)
+        && archive.CountLacking(workingCopy, &items.records, &items.spectra))
+        return items;
+    QString unreadable;
+    archive::ReadWorkingCopy(
+        workingCopy, [&](const ProbeRecord&) { return ++items.records > 0; },
+        [&](const ProbeSpectrum&) { return ++items.spectra > 0; }, &unreadable);
+    return items;
+}
+
+QString UnarchivedQuestion(bool records, qint64 count, int language)
+{
+    static const char* const kRecords[] = {
+        "Archiv nemá %1 záznamů, které jsou v sondě a v pracovní kopii. Po smazání zůstanou jen v pracovní "
+        "kopii, kterou další stažení smaže. Přesto je ze sondy smazat?",
+        "The archive lacks %1 records that the probe and the working copy hold. Once deleted from the probe they "
+        "exist only in the working copy, which the next download deletes. Delete them from the probe all the same?",
+        "Dem Archiv fehlen %1 Datensätze, die die Sonde und die Arbeitskopie enthalten. Nach dem Löschen gibt es sie "
+        "nur noch in der Arbeitskopie, die der nächste Download löscht. Trotzdem aus der Sonde löschen?",
+        "All'archivio mancano %1 registrazioni presenti nella sonda e nella copia di lavoro. Dopo la cancellazione "
+        "restano solo nella copia di lavoro, che il prossimo scaricamento elimina. Eliminarle comunque dalla sonda?"};
+    static const char* const kSpectra[] = {
+        "Archiv nemá %1 spekter, která jsou v sondě a v pracovní kopii. Po smazání zůstanou jen v pracovní "
+        "kopii, kterou další stažení smaže. Přesto je ze sondy smazat?",
+        "The archive lacks %1 spectra that the probe and the working copy hold. Once deleted from the probe they "
+        "exist only in the working copy, which the next download deletes. Delete them from the probe all the same?",
+        "Dem Archiv fehlen %1 Spektren, die die Sonde und die Arbeitskopie enthalten. Nach dem Löschen gibt es sie "
+        "nur noch in der Arbeitskopie, die der nächste Download löscht. Trotzdem aus der Sonde löschen?",
+        "All'archivio mancano %1 spettri presenti nella sonda e nella copia di lavoro. Dopo la cancellazione "
+        "restano solo nella copia di lavoro, che il prossimo scaricamento elimina. Eliminarli comunque dalla sonda?"};
+    const int column = language >= 0 && language < 4 ? language : 1;
+    return QString::fromUtf8((records ? kRecords : kSpectra)[column]).arg(count);
 }
 
 }  // namespace
@@ -47,20 +100,38 @@ void ShowProbeCounts(ProbeLink& link)
     fe.showProbeField(ProbeField::SpectrumCount, QString::number(s.SpectrumCount));
 }
 
-void DeleteProbeData(ProbeLink& link)
+DeleteOutcome DeleteProbeData(ProbeLink& link, const DataDirectory* data)
 {
     ApplicationState& s = link.state();
     Frontend& fe = link.frontend();
+    DeleteOutcome outcome;
     if (s.SelectedProbe <= 0) {
         fe.showMessage(LocalText(29, s.LanguageIndex), MessageIcon::Information, kTitle);
-        return;
+        return outcome;
     }
-    if (fe.askYesNo(LocalText(26, s.LanguageIndex), kTitle))
+    std::optional<UnarchivedItems> unarchived;
+    const auto confirmed = [&](bool records) {
+        if (!data)
+            return true;
+        if (!unarchived)
+            unarchived = CountUnarchived(s, *data);
+        const qint64 count = records ? unarchived->records : unarchived->spectra;
+        if (count == 0 || fe.confirmLoss(UnarchivedQuestion(records, count, s.LanguageIndex), kTitle))
+            return true;
+        outcome.keptUnarchived = true;
+        return false;
+    };
+    if (fe.askYesNo(LocalText(26, s.LanguageIndex), kTitle) && confirmed(true)) {
         link.ProbeCommand(QStringLiteral("NZ"));
+        outcome.recordsSent = true;
+    }
     RefreshCountsIfOk(link);
-    if (fe.askYesNo(LocalText(27, s.LanguageIndex), kTitle))
+    if (fe.askYesNo(LocalText(27, s.LanguageIndex), kTitle) && confirmed(false)) {
         link.ProbeCommand(QStringLiteral("NS"));
+        outcome.spectraSent = true;
+    }
     RefreshCountsIfOk(link);
+    return outcome;
 }
 
 }  // namespace kestrel

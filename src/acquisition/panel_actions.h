@@ -16,9 +16,16 @@ class Frontend;
 // (Downloader::DownloadProbeMemory) follows and clears LinkBusy at its end.
 void PrepareReadingOfRecords(ApplicationState& state, Frontend& frontend, const DataDirectory& data);
 
+struct DeleteOutcome {
+    bool recordsSent = false, spectraSent = false;  // NZ, NS went out
+    bool keptUnarchived = false;  // a deletion was not sent: the archive lacks items the probe holds
+};
+
 // Asks before deleting the probe's records (NZ) and then its spectra (NS),
-// refreshing the counts after each step that succeeded.
-void DeleteProbeData(ProbeLink& link);
+// refreshing the counts after each step that succeeded. With the data
+// directory, a deletion of items the archive does not hold names their
+// count and asks again (Frontend::confirmLoss, whose default is no).
+DeleteOutcome DeleteProbeData(ProbeLink& link, const DataDirectory* data = nullptr);
 
 // Shows the record and spectrum counts of the last D reply in the main window.
 void ShowProbeCounts(ProbeLink& link);

@@ -150,6 +150,32 @@ LiveReading ReadingOfRow(const QSqlQuery& q)
     return r;
 }
 
+// An item is known by its probe, its probe time and this content.
+const char* const kRecordMatch =
+    "SELECT COUNT(*), COALESCE(MAX(rn_a IS ? AND rn_ac IS ? AND temperature IS ? AND humidity IS ? AND n1 IS ? "
+    "AND n2 IS ? AND n3 IS ? AND n4 IS ? AND hv IS ? AND algorithm IS ?), 0) FROM records "
+    "WHERE probe_id = ? AND probe_time = ?";
+const char* const kSpectrumMatch =
+    "SELECT COUNT(*), COALESCE(MAX(measuring_time IS ? AND channels IS ?), 0) FROM spectra "
+    "WHERE probe_id = ? AND probe_time = ?";
+
+QVariantList RecordContent(const ProbeRecord& record, int linkBaud)
+{
+    const RecordMeaning meaning = MeaningOf(record, linkBaud);
+    QVariantList content{Optional(meaning.rnA), Optional(meaning.rnAC), int(record.T), int(record.H)};
+    for (const int32_t n : record.N)
+        content << qint64(n);
+    content << int(record.HV) << int(record.Alg);
+    return content;
+}
+
+QVariantList SpectrumContent(const ProbeSpectrum& spectrum)
+{
+    const QByteArray channels(reinterpret_cast<const char*>(spectrum.channels.data()),
+                              qsizetype(spectrum.channels.size()));
+    return {int(spectrum.measuringTime), channels};
+}
+
 QString OffsetSourceName(OffsetSource source)
 {
     switch (source) {
@@ -485,19 +511,12 @@ bool Archive::AddRecord(const ProbeRecord& record)
         return false;
     const qint64 probeTime = WholeSeconds(record.time);
     const RecordMeaning meaning = MeaningOf(record, d_->probe.linkBaud);
-    QVariantList content{Optional(meaning.rnA), Optional(meaning.rnAC), int(record.T), int(record.H)};
-    for (const int32_t n : record.N)
-        content << qint64(n);
-    content << int(record.HV) << int(record.Alg);
-    static const QString match = QStringLiteral(
-        "SELECT COUNT(*), COALESCE(MAX(rn_a IS ? AND rn_ac IS ? AND temperature IS ? AND humidity IS ? AND n1 IS ? "
-        "AND n2 IS ? AND n3 IS ? AND n4 IS ? AND hv IS ? AND algorithm IS ?), 0) FROM records "
-        "WHERE probe_id = ? AND probe_time = ?");
+    static const QString match = QString::fromLatin1(kRecordMatch);
     static const QString insert = QStringLiteral(
         "INSERT INTO records (probe_id, probe_time, seq, download_id, utc_s, flags, rn_a, rn_ac, temperature, "
         "humidity, n1, n2, n3, n4, hv, algorithm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     return d_->InsertItem("records", d_->Statement(&d_->recordMatch, match), d_->Statement(&d_->recordInsert, insert),
-                          probeTime, meaning.flags, content, &d_->records);
+                          probeTime, meaning.flags, RecordContent(record, d_->probe.linkBaud), &d_->records);
 }
 
 bool Archive::AddSpectrum(const ProbeSpectrum& spectrum)
@@ -505,18 +524,14 @@ bool Archive::AddSpectrum(const ProbeSpectrum& spectrum)
     if (!d_->EnsureDownloadRow())
         return false;
     const qint64 probeTime = WholeSeconds(spectrum.time);
-    const QByteArray channels(reinterpret_cast<const char*>(spectrum.channels.data()),
-                              qsizetype(spectrum.channels.size()));
-    static const QString match = QStringLiteral(
-        "SELECT COUNT(*), COALESCE(MAX(measuring_time IS ? AND channels IS ?), 0) FROM spectra "
-        "WHERE probe_id = ? AND probe_time = ?");
+    static const QString match = QString::fromLatin1(kSpectrumMatch);
     static const QString insert = QStringLiteral(
         "INSERT INTO spectra (probe_id, probe_time, seq, download_id, utc_s, flags, measuring_time, channels) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     return d_->InsertItem("spectra", d_->Statement(&d_->spectrumMatch, match),
                           d_->Statement(&d_->spectrumInsert, insert), probeTime,
                           spectrum.timeInvalid ? int(kTimeInvalid) : 0,
-                          {int(spectrum.measuringTime), channels}, &d_->spectra);
+                          SpectrumContent(spectrum), &d_->spectra);
 }
 
 bool Archive::Commit()
@@ -809,6 +824,49 @@ bool Archive::CountRange(const QString& serial, const TimeRange& range, qint64* 
         *counts[i] = query.next() ? query.value(0).toLongLong() : 0;
     }
     return true;
+}
+
+bool Archive::CountLacking(const QString& workingCopy, qint64* records, qint64* spectra)
+{
+    *records = *spectra = 0;
+    const QString serial = SerialOfWorkingCopy(workingCopy);
+    if (!d_->open || serial.isEmpty())
+        return d_->Fail(QStringLiteral("not open"));
+    qint64 probeId = -1;
+    if (!d_->ProbeId(serial, &probeId))
+        return false;
+    const int baud = LastLinkBaud(serial);
+    // Read-only: the probe's row is never created here, and a lookup of an
+    // unknown probe finds nothing.
+    d_->probeId = probeId;
+    const auto lacks = [this](const char* sql, qint64 probeTime, const QVariantList& content, bool* lacking) {
+        qint64 existing = 0;
+        bool same = false;
+        if (!d_->Match(d_->Prepared(QString::fromLatin1(sql)), probeTime, content, &existing, &same))
+            return false;
+        *lacking = !same;
+        return true;
+    };
+    QString error;
+    const bool read = ReadWorkingCopy(
+        workingCopy,
+        [&](const ProbeRecord& r) {
+            bool lacking = true;
+            if (!lacks(kRecordMatch, WholeSeconds(r.time), RecordContent(r, baud), &lacking))
+                return false;
+            *records += lacking ? 1 : 0;
+            return true;
+        },
+        [&](const ProbeSpectrum& s) {
+            bool lacking = true;
+            if (!lacks(kSpectrumMatch, WholeSeconds(s.time), SpectrumContent(s), &lacking))
+                return false;
+            *spectra += lacking ? 1 : 0;
+            return true;
+        },
+        &error);
+    d_->probeId = -1;
+    return read || (error.isEmpty() ? false : d_->Fail(error));
 }
 
 bool Archive::CountMethods(const QString& serial, const TimeRange& range, MethodCounts* counts)

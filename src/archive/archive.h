@@ -142,6 +142,9 @@ public:
     // linkBaud 0: the one of the probe's last download, if known.
     bool ImportWorkingCopy(const QString& path, AddCounts* records, AddCounts* spectra,
                            std::optional<int> offset = std::nullopt, ClockOffset* used = nullptr, int linkBaud = 0);
+    // How many items of a working copy the archive does not hold (no item of
+    // that probe, probe time and content). False when either cannot be read.
+    bool CountLacking(const QString& workingCopy, qint64* records, qint64* spectra);
     // Of the last import: the first few rows refused, with why.
     QStringList ImportRefusals() const;
 

@@ -1,5 +1,8 @@
 #include "desktop/panel_buttons.h"
 
+#include "archive/archive_summary.h"
+#include "config/pc_clock.h"
+
 #include "acquisition/download.h"
 #include "acquisition/panel_actions.h"
 #include "export/ui/export_dialogs.h"
@@ -71,13 +74,41 @@ void PanelButtons::ReadProbeMemory()
     PrepareReadingOfRecords(program_.State(), program_.Frontend(), program_.Data());
     ProbeStore store(program_.State(), program_.Frontend(), program_.Data());
     Downloader downloader(program_.Link(), store, [this] { program_.Views().ShowData(); });
-    downloader.DownloadProbeMemory();
+    const DownloadOutcome outcome = downloader.DownloadProbeMemory();
+    ReportArchiveAccount(outcome);
+}
+
+// What the archive made of a download is said when it is more than new and
+// known items: conflicting times, invalid times, values no sensor reports,
+// a probe clock at another offset than the PC's (with the offer to set it).
+void PanelButtons::ReportArchiveAccount(const DownloadOutcome& outcome)
+{
+    const archive::AddCounts& r = outcome.archivedRecords;
+    const archive::AddCounts& s = outcome.archivedSpectra;
+    const bool noteworthy = r.conflicting + r.invalidTime + r.flaggedValues + s.conflicting + s.invalidTime > 0;
+    Frontend& fe = program_.Frontend();
+    const QString title = QStringLiteral("kestrelGAUGE");
+    if (noteworthy)
+        fe.showMessage(archive::DescribeCounts(QStringLiteral("Archived records"), r) + QStringLiteral("\n\n")
+                           + archive::DescribeCounts(QStringLiteral("Archived spectra"), s),
+                       MessageIcon::Information, title);
+    if (!archive::ClockDiffersFromPc(outcome.probeClock, outcome.pcOffsetSeconds) || !outcome.completed())
+        return;
+    const QString question = archive::DescribeClock(outcome.probeClock, outcome.pcOffsetSeconds)
+                             + QStringLiteral(".\n\nSet the probe clock from the PC now?");
+    if (!fe.askYesNo(question, title))
+        return;
+    ApplicationState& state = program_.State();
+    state.RealTimeText = PcClockText(SystemPcClock().Now());
+    program_.Link().ProbeCommand(QStringLiteral("t"));
+    if (state.CommandOk != 1)
+        fe.showMessage(QStringLiteral("The probe did not accept the clock."), MessageIcon::Warning, title);
 }
 
 void PanelButtons::DeleteProbeMemory()
 {
     ProbeActionGuard guard(program_);
-    DeleteProbeData(program_.Link());
+    DeleteProbeData(program_.Link(), &program_.Data());
 }
 
 // The exports write what the history and the spectrum list hold now.

@@ -10,6 +10,7 @@
 namespace kestrel {
 
 class DesktopProgram;
+struct DownloadOutcome;
 
 class PanelButtons : public QObject {
     Q_OBJECT
@@ -21,6 +22,7 @@ public slots:
 
 private:
     void ReadProbeMemory();
+    void ReportArchiveAccount(const DownloadOutcome& outcome);
     void DeleteProbeMemory();
     void ExportRecordFile();
     void ExportSpectrumFile();

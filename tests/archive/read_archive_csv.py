@@ -25,8 +25,10 @@ def main(path):
                     moment = datetime.fromisoformat(text)
                     out["utc_s"] = int(moment.timestamp())
                     out["offset_s"] = int(moment.utcoffset().total_seconds())
-                elif name == "method":
+                elif name in ("method", "flags"):
                     out[name] = text
+                elif text == "":
+                    out[name] = None  # a value that was not measured
                 else:
                     out[name] = float(text)
             rows.append(out)

@@ -32,7 +32,9 @@ protected:
         ASSERT_TRUE(sim->started());
         const CliRun download = Run({QStringLiteral("download"), QStringLiteral("--yes")});
         ASSERT_EQ(download.exitCode, 0) << download.err.toStdString();
-        EXPECT_TRUE(download.out.contains(QStringLiteral("archived: 50 new records, 5 new spectra")));
+        EXPECT_TRUE(download.out.contains(QStringLiteral("archived records: 50 new, 0 already archived")))
+            << download.out.toStdString();
+        EXPECT_TRUE(download.out.contains(QStringLiteral("archived spectra: 5 new, 0 already archived")));
     }
     CliRun Run(const QStringList& args)
     {
@@ -83,14 +85,15 @@ TEST_F(CliArchive, CsvReadBackWithPythonEqualsTheArchive)
             const archive::ArchivedRecord& r = records[i];
             EXPECT_EQ(qint64(row.value(QStringLiteral("utc_s")).toDouble()), r.time.toSecsSinceEpoch());
             EXPECT_EQ(row.value(QStringLiteral("offset_s")).toInt(), r.time.offsetFromUtc());
-            EXPECT_NEAR(row.value(a).toDouble(), r.rnA / scale, tolerance);
-            EXPECT_NEAR(row.value(ac).toDouble(), r.rnAC / scale, tolerance);
+            EXPECT_NEAR(row.value(a).toDouble(), *r.rnA / scale, tolerance);
+            EXPECT_NEAR(row.value(ac).toDouble(), *r.rnAC / scale, tolerance);
             EXPECT_EQ(row.value(QStringLiteral("temperature_c")).toInt(), r.temperature);
             EXPECT_EQ(row.value(QStringLiteral("humidity_pct")).toInt(), r.humidity);
             EXPECT_EQ(qint64(row.value(QStringLiteral("n1")).toDouble()), r.pulses[0]);
             EXPECT_EQ(qint64(row.value(QStringLiteral("n4")).toDouble()), r.pulses[3]);
             EXPECT_EQ(row.value(QStringLiteral("hv")).toInt(), r.hv);
-            EXPECT_EQ(row.value(QStringLiteral("method")).toString(), r.algorithm ? QStringLiteral("AC") : QStringLiteral("A"));
+            // A probe at 115200 measures both methods and names none.
+            EXPECT_EQ(row.value(QStringLiteral("method")).toString(), QString());
         }
     }
 }
@@ -121,7 +124,7 @@ TEST_F(CliArchive, RangesJsonLinesProbesAndImport)
     const CliRun import = Run({QStringLiteral("archive"), QStringLiteral("import"),
                                dir.filePath(QStringLiteral("DATABASE/SN_") + kSerial + QStringLiteral(".MDB"))});
     ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
-    EXPECT_TRUE(import.out.contains(QStringLiteral("records 0 new, 50 already archived"))) << import.out.toStdString();
+    EXPECT_TRUE(import.out.contains(QStringLiteral("records: 0 new, 50 already archived"))) << import.out.toStdString();
     const CliRun probes = Run({QStringLiteral("archive"), QStringLiteral("probes"), QStringLiteral("--json")});
     const QJsonArray list = QJsonDocument::fromJson(probes.out.toUtf8()).array();
     ASSERT_EQ(list.size(), 1);
@@ -149,6 +152,56 @@ TEST_F(CliArchive, DeleteNeedsASerialAndAYes)
     const QVector<archive::ArchivedRecord> left = Archived();
     ASSERT_EQ(left.size(), 45);
     EXPECT_EQ(left.last().time, records[44].time);
+}
+
+// A probe at 19200 measuring by method AC: its records carry AC alone. The
+// report is of method AC, not a mean of the zeros the reply format puts in
+// the other column, and method A is refused as a wrong request.
+TEST(CliArchiveSlowProbe, AMethodNotMeasuredIsNeverAFigure)
+{
+    QTemporaryDir dir;
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--records"), QStringLiteral("0"),
+                    QStringLiteral("--spectra"), QStringLiteral("0")});
+    ASSERT_TRUE(sim.started());
+    const auto run = [&](const QStringList& args) {
+        return RunCli(QStringList{QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--data-dir"), dir.path()} + args);
+    };
+    const CliRun set = run({QStringLiteral("settings"), QStringLiteral("--set"), QStringLiteral("method=AC"),
+                            QStringLiteral("--yes")});
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    ASSERT_TRUE(sim.control(QStringLiteral("measure 60")));
+    const CliRun download = run({QStringLiteral("download"), QStringLiteral("--yes"), QStringLiteral("--records-only")});
+    ASSERT_EQ(download.exitCode, 0) << download.err.toStdString();
+
+    const CliRun csv = run({QStringLiteral("archive"), QStringLiteral("records"), QStringLiteral("--serial"),
+                            QStringLiteral("KV00012345")});
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    const QStringList lines = csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 61) << csv.out.toStdString();
+    for (const QString& line : lines.mid(1)) {
+        const QStringList cells = line.split(u',');
+        EXPECT_EQ(cells.value(1), QString()) << line.toStdString();  // method A: not measured
+        EXPECT_GT(cells.value(2).toDouble(), 0) << line.toStdString();
+        EXPECT_EQ(cells.value(10), QStringLiteral("AC"));
+    }
+
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    const CliRun report = run({QStringLiteral("report"), QStringLiteral("--serial"), QStringLiteral("KV00012345"),
+                               QStringLiteral("--out"), pdf});
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(words.contains(QStringLiteral("(method AC)"))) << words.toStdString();
+    EXPECT_FALSE(words.contains(QStringLiteral("Mean 0.0 Bq/m³"))) << words.toStdString();
+
+    const CliRun wrong = run({QStringLiteral("report"), QStringLiteral("--serial"), QStringLiteral("KV00012345"),
+                              QStringLiteral("--method"), QStringLiteral("A"), QStringLiteral("--out"),
+                              dir.filePath(QStringLiteral("a.pdf"))});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral("no record of method A"))) << wrong.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.pdf"))));
 }
 
 }  // namespace
