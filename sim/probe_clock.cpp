@@ -30,4 +30,10 @@ int64_t ProbeClock::PcLocalSeconds()
     return epoch.secsTo(wall);
 }
 
+int64_t ProbeClock::SecondsAtOffset(int utcOffsetSeconds)
+{
+    const QDateTime epoch(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return epoch.secsTo(QDateTime::currentDateTimeUtc()) + utcOffsetSeconds;
+}
+
 }  // namespace kestrel::sim

@@ -15,6 +15,8 @@ public:
 
     // The PC's local wall-clock time on the probe's scale.
     static int64_t PcLocalSeconds();
+    // The wall-clock time of a clock at this UTC offset, on the probe's scale.
+    static int64_t SecondsAtOffset(int utcOffsetSeconds);
 
 private:
     int64_t secondsAtSet_ = 0;

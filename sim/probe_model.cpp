@@ -38,6 +38,8 @@ ProbeModel::ProbeModel(const SimOptions& options)
       recordCount_(options.records),
       spectrumCount_(options.spectra)
 {
+    if (options.clockUtcOffset)
+        clock_.set(ProbeClock::SecondsAtOffset(*options.clockUtcOffset));
     const int64_t now = clock_.now();
     recordSpacing_ = recordPeriodSeconds();
     spectrumSpacing_ = spectrumPeriodSeconds();

@@ -47,6 +47,10 @@ void DeclareOptions(QCommandLineParser& parser)
         {QStringLiteral("ignore-stdin"), QStringLiteral("Read no control commands; run until killed.")},
         {QStringLiteral("chatty"), QStringLiteral("Be no probe but a chatty instrument: stream text lines without "
                                                   "pause and answer nothing.")},
+        {QStringLiteral("clock-offset"), QStringLiteral("Run the probe clock at this UTC offset (+HH:MM or -HH:MM) "
+                                                        "instead of the PC's local time, as a probe set in another "
+                                                        "season or zone does."),
+         QStringLiteral("OFFSET")},
     });
 }
 
@@ -140,6 +144,21 @@ bool ReadSeed(const QCommandLineParser& parser, uint32_t* out)
     return true;
 }
 
+bool ReadClockOffset(const QCommandLineParser& parser, SimOptions* options)
+{
+    if (!parser.isSet(QStringLiteral("clock-offset")))
+        return true;
+    const QString text = parser.value(QStringLiteral("clock-offset"));
+    const QString digits = QString(text).remove(QLatin1Char(':'));
+    bool hoursOk = false, minutesOk = false;
+    const int hours = digits.mid(1, 2).toInt(&hoursOk), minutes = digits.mid(3, 2).toInt(&minutesOk);
+    if (digits.size() != 5 || (digits[0] != u'+' && digits[0] != u'-') || !hoursOk || !minutesOk || hours > 14
+        || minutes > 59)
+        return Fail(QStringLiteral("--clock-offset takes +HH:MM or -HH:MM"));
+    options->clockUtcOffset = (digits[0] == u'-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    return true;
+}
+
 }  // namespace
 
 std::optional<SimOptions> ParseSimOptions(const QStringList& arguments)
@@ -154,7 +173,8 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments)
         && ReadSeed(parser, &options.seed)
         && ReadFaults(parser, &options.faults)
         && ReadRandomFaults(parser, &options.randomFaults)
-        && ReadVanishEvery(parser, &options);
+        && ReadVanishEvery(parser, &options)
+        && ReadClockOffset(parser, &options);
     if (!valid)
         return std::nullopt;
     options.flashOut = parser.value(QStringLiteral("flash-out"));

@@ -36,6 +36,8 @@ struct SimOptions {
     QString statusFile;  // the fault counts, kept up to date
     // Not a probe: a device that streams text without pause and answers nothing.
     bool chatty = false;
+    // The probe clock's UTC offset in seconds; none: the PC's local time.
+    std::optional<int> clockUtcOffset;
 };
 
 // Parses the arguments; on a usage error prints it to stderr and returns nothing.

@@ -240,7 +240,8 @@ int RunDelete(CliContext& ctx, const QCommandLineParser& args, const QStringList
     ctx.frontend.answerOnly(LocalText(question, ctx.state.LanguageIndex));
     ctx.frontend.setConfirmLoss(args.isSet(QStringLiteral("discard-unarchived")));
     ctx.state.CommandOk = 1;  // the V just read: the counts are refreshed after each question
-    const DeleteOutcome outcome = DeleteProbeData(ctx.link, &data);
+    const DeleteOutcome outcome =
+        DeleteProbeData(ctx.link, &data, [&ctx](const QString& question) { return ctx.frontend.confirmLoss(question); });
     ctx.frontend.answerOnly({});
     if (outcome.keptUnarchived)
         return Fail(QStringLiteral("nothing deleted: the archive lacks items the probe holds; download them first "

@@ -78,7 +78,7 @@ bool CliFrontend::askYesNo(const QString& text, const QString&)
     return lastAnswer_;
 }
 
-bool CliFrontend::confirmLoss(const QString& text, const QString&)
+bool CliFrontend::confirmLoss(const QString& text)
 {
     if (confirmLoss_)
         return true;

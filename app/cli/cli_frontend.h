@@ -38,7 +38,7 @@ public:
     void setAssumeYes(bool yes) { assumeYes_ = yes; }
     // --discard-unarchived: the one answer to a question that loses data.
     void setConfirmLoss(bool yes) { confirmLoss_ = yes; }
-    bool confirmLoss(const QString& text, const QString& title) override;
+    bool confirmLoss(const QString& text);
 
 private:
     bool askOnTerminal(const QString& question);

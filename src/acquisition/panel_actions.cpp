@@ -100,7 +100,8 @@ void ShowProbeCounts(ProbeLink& link)
     fe.showProbeField(ProbeField::SpectrumCount, QString::number(s.SpectrumCount));
 }
 
-DeleteOutcome DeleteProbeData(ProbeLink& link, const DataDirectory* data)
+DeleteOutcome DeleteProbeData(ProbeLink& link, const DataDirectory* data,
+                              const std::function<bool(const QString&)>& confirmLoss)
 {
     ApplicationState& s = link.state();
     Frontend& fe = link.frontend();
@@ -116,7 +117,8 @@ DeleteOutcome DeleteProbeData(ProbeLink& link, const DataDirectory* data)
         if (!unarchived)
             unarchived = CountUnarchived(s, *data);
         const qint64 count = records ? unarchived->records : unarchived->spectra;
-        if (count == 0 || fe.confirmLoss(UnarchivedQuestion(records, count, s.LanguageIndex), kTitle))
+        const QString question = UnarchivedQuestion(records, count, s.LanguageIndex);
+        if (count == 0 || (confirmLoss ? confirmLoss(question) : fe.askYesNo(question, kTitle)))
             return true;
         outcome.keptUnarchived = true;
         return false;

@@ -1,6 +1,8 @@
 #pragma once
 // The probe-data buttons of the main window's bottom panel.
 
+#include <QString>
+
 #include <functional>
 
 namespace kestrel {
@@ -24,8 +26,10 @@ struct DeleteOutcome {
 // Asks before deleting the probe's records (NZ) and then its spectra (NS),
 // refreshing the counts after each step that succeeded. With the data
 // directory, a deletion of items the archive does not hold names their
-// count and asks again (Frontend::confirmLoss, whose default is no).
-DeleteOutcome DeleteProbeData(ProbeLink& link, const DataDirectory* data = nullptr);
+// count and asks again: confirmLoss, else the frontend's yes/no question
+// (whose default is no). A blanket yes must not answer it.
+DeleteOutcome DeleteProbeData(ProbeLink& link, const DataDirectory* data = nullptr,
+                              const std::function<bool(const QString&)>& confirmLoss = {});
 
 // Shows the record and spectrum counts of the last D reply in the main window.
 void ShowProbeCounts(ProbeLink& link);

@@ -57,9 +57,6 @@ public:
     virtual void showMessage(const QString& text, MessageIcon icon, const QString& title = QString()) = 0;
     // Yes/No question, No being the default answer.
     virtual bool askYesNo(const QString& text, const QString& title) = 0;
-    // A question whose yes loses data for good: a blanket yes (the command
-    // line's --yes) does not answer it.
-    virtual bool confirmLoss(const QString& text, const QString& title) { return askYesNo(text, title); }
 
     // Main-window probe displays; a front end without such displays ignores them.
     virtual void showProbeField(ProbeField, const QString&) {}

@@ -1,10 +1,17 @@
 // The archive commands: a download's records read back from CSV with
 // Python's csv module, JSON Lines, import, the probe list and deletion.
 #include "support/cli_runner.h"
+#include "support/recording_frontend.h"
 #include "support/sim_process.h"
 
 #include "archive/archive.h"
+#include "shell/application_state.h"
 #include "shell/data_directory.h"
+#include "shell/text_helpers.h"
+#include "store/database_path.h"
+#include "store/probe_store.h"
+
+#include <QTimeZone>
 
 #include <QDir>
 #include <QFile>
@@ -202,6 +209,83 @@ TEST(CliArchiveSlowProbe, AMethodNotMeasuredIsNeverAFigure)
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("no record of method A"))) << wrong.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.pdf"))));
+}
+
+// A probe set in summer and read in winter runs an hour ahead of the PC:
+// its times are converted with its own offset, measured at the download,
+// and the download says that it differs from the PC's.
+TEST(CliArchiveClock, AProbeClockAheadOfThePcKeepsItsOwnOffset)
+{
+    for (const QString zone : {QStringLiteral("Europe/Prague"), QStringLiteral("America/New_York")}) {
+        QTemporaryDir dir;
+        const int pcOffset = QTimeZone(zone.toLatin1()).offsetFromUtc(QDateTime::currentDateTimeUtc());
+        const int probeOffset = pcOffset + 3600;
+        const QString offsetText = QStringLiteral("%1%2:00").arg(probeOffset < 0 ? u'-' : u'+')
+                                       .arg(std::abs(probeOffset) / 3600, 2, 10, QLatin1Char('0'));
+        SimProcess sim({QStringLiteral("--preset"), QStringLiteral("meltika-sd"), QStringLiteral("--records"),
+                        QStringLiteral("20"), QStringLiteral("--spectra"), QStringLiteral("2"),
+                        QStringLiteral("--clock-offset"), offsetText});
+        ASSERT_TRUE(sim.started());
+        CliSetting setting;
+        setting.environment << QStringLiteral("TZ=") + zone;
+        const CliRun download = RunCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--data-dir"), dir.path(),
+                                        QStringLiteral("download"), QStringLiteral("--yes")},
+                                       setting);
+        ASSERT_EQ(download.exitCode, 0) << download.err.toStdString();
+        EXPECT_TRUE(download.out.contains(QStringLiteral("probe clock: UTC") + offsetText)) << download.out.toStdString();
+        EXPECT_TRUE(download.out.contains(QStringLiteral("the PC is at UTC"))) << download.out.toStdString();
+
+        archive::Archive archive;
+        ASSERT_TRUE(archive.Open(archive::ArchivePath(DataDirectory(dir.path()))));
+        const QVector<archive::ArchivedRecord> records = archive.Records(QStringLiteral("ML00012345"), {});
+        ASSERT_EQ(records.size(), 20);
+        EXPECT_EQ(records.last().time.offsetFromUtc(), probeOffset) << zone.toStdString();
+        // The newest record was taken within its record period before now, not an hour off.
+        const qint64 age = records.last().time.secsTo(QDateTime::currentDateTimeUtc());
+        EXPECT_GE(age, -60) << zone.toStdString();
+        EXPECT_LT(age, 3600) << zone.toStdString();
+    }
+}
+
+// A fixed-offset clock's 02:30 on the day summer time begins, and the hour
+// that repeats when it ends, are ordinary times: none is dropped, shifted or
+// merged, whatever the PC's zone, and an import given the offset agrees.
+TEST(CliArchiveClock, DaylightSavingChangesAreOrdinaryTimesOfTheProbeClock)
+{
+    QTemporaryDir dir;
+    ApplicationState state;
+    const DataDirectory data(dir.path());
+    ASSERT_TRUE(data.EnsureWorkingDirectories().isEmpty());
+    state.ProbeList[1] = QStringLiteral("KV00000100");
+    {
+        RecordingFrontend quiet;
+        ProbeStore store(state, quiet, data);
+        for (const char* wall : {"2026-03-29T01:30:00", "2026-03-29T02:30:00", "2026-03-29T03:30:00",
+                                 "2026-10-25T01:30:00", "2026-10-25T02:30:00", "2026-10-25T03:30:00"}) {
+            state.LastRecord = ProbeRecord{};
+            state.LastRecord.time = DateTimeToProbeTime(QDateTime::fromString(QString::fromLatin1(wall), Qt::ISODate));
+            state.LastRecord.ARn = 100;
+            ASSERT_TRUE(store.StoreRecord(1));
+        }
+        ASSERT_TRUE(store.Flush());
+    }
+    CliSetting setting;
+    setting.environment << QStringLiteral("TZ=Europe/Prague");
+    const CliRun import = RunCli({QStringLiteral("--data-dir"), dir.path(), QStringLiteral("archive"), QStringLiteral("import"),
+                                  CurrentProbeDatabasePath(state, data), QStringLiteral("--offset"), QStringLiteral("+01:00")},
+                                 setting);
+    ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
+    EXPECT_TRUE(import.out.contains(QStringLiteral("UTC+01:00 (given with --offset)"))) << import.out.toStdString();
+    const CliRun csv = RunCli({QStringLiteral("--data-dir"), dir.path(), QStringLiteral("archive"), QStringLiteral("records"),
+                               QStringLiteral("--serial"), QStringLiteral("KV00000100")},
+                              setting);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    QStringList times;
+    for (const QString& line : csv.out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
+        times << line.section(u',', 0, 0);
+    EXPECT_EQ(times, (QStringList{QStringLiteral("2026-03-29T01:30:00+01:00"), QStringLiteral("2026-03-29T02:30:00+01:00"),
+                                  QStringLiteral("2026-03-29T03:30:00+01:00"), QStringLiteral("2026-10-25T01:30:00+01:00"),
+                                  QStringLiteral("2026-10-25T02:30:00+01:00"), QStringLiteral("2026-10-25T03:30:00+01:00")}));
 }
 
 }  // namespace
