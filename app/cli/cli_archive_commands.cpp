@@ -1,6 +1,7 @@
 // archive probes|records|spectra|import|delete: the lasting archive from the
 // command line.
 #include "archive/archive.h"
+#include "archive/archive_file_import.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_summary.h"
 #include "archive/archive_time.h"
@@ -27,7 +28,7 @@ const char* kArchiveUsage =
     "usage: archive probes [--json]\n"
     "       archive records --serial S [--from T] [--to T] [--format csv|jsonl] [--unit bq|pci] [--out FILE]\n"
     "       archive spectra --serial S [--from T] [--to T] [--format csv|jsonl] [--out FILE]\n"
-    "       archive import FILE... [--offset +HH:MM] [--speed 19200|115200] [--json]\n"
+    "       archive import FILE... [--offset +HH:MM] [--speed 19200|115200] [--serial S] [--json]\n"
     "       archive delete --serial S [--from T] [--to T] [--yes]";
 
 int ArchiveUsage(const QString& problem = {})
@@ -220,6 +221,27 @@ void PrintImport(const QString& file, const archive::AddCounts& records, const a
         PrintLine(QStringLiteral("  refused: ") + refusal);
 }
 
+int ImportExportFile(Archive& archive, const QString& file, const QString& serial, bool json)
+{
+    archive::FileImportResult imported;
+    QString error;
+    if (!archive::ImportArchiveFile(archive, file, serial, &imported, &error))
+        return Fail(error);
+    const QString what = imported.spectra ? QStringLiteral("spectra") : QStringLiteral("records");
+    if (json) {
+        const QJsonObject object{{QStringLiteral("file"), file},
+                                 {what, archive::CountsJson(imported.counts)},
+                                 {QStringLiteral("refused_rows"), QJsonArray::fromStringList(imported.refusals)}};
+        std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
+        return kOk;
+    }
+    PrintLine(QStringLiteral("%1: items of probe %2, with the times and offsets the file gives").arg(file, serial));
+    PrintLine(archive::DescribeCounts(QStringLiteral("  ") + what, imported.counts));
+    for (const QString& refusal : imported.refusals)
+        PrintLine(QStringLiteral("  refused: ") + refusal);
+    return kOk;
+}
+
 int ImportFiles(const CliContext& ctx, const QCommandLineParser& args, const QStringList& files)
 {
     if (files.isEmpty())
@@ -230,11 +252,21 @@ int ImportFiles(const CliContext& ctx, const QCommandLineParser& args, const QSt
     const QString speed = args.value(QStringLiteral("speed"));
     if (!speed.isEmpty() && speed != QLatin1String("19200") && speed != QLatin1String("115200"))
         return ArchiveUsage(QStringLiteral("--speed takes 19200 or 115200"));
+    const QString serial = args.value(QStringLiteral("serial"));
+    for (const QString& file : files) {
+        if (archive::IsArchiveExportFile(file) && serial.isEmpty())
+            return ArchiveUsage(QStringLiteral("%1: an exported CSV or JSON Lines file needs --serial S, the probe "
+                                               "whose items it holds").arg(file));
+    }
     Archive archive;
     if (!OpenArchive(ctx, archive, true))
         return kFailed;
     int result = kOk;
     for (const QString& file : files) {
+        if (archive::IsArchiveExportFile(file)) {
+            result = ImportExportFile(archive, file, serial, args.isSet(QStringLiteral("json"))) == kOk ? result : kFailed;
+            continue;
+        }
         archive::AddCounts records, spectra;
         archive::ClockOffset used;
         if (!archive.ImportWorkingCopy(file, &records, &spectra, offset, &used, speed.toInt())) {

@@ -75,14 +75,16 @@ const CommandHelp kCommands[] = {
      "  archive probes [--json]\n"
      "  archive records --serial S [--from T] [--to T] [--format csv|jsonl] [--unit bq|pci] [--out FILE]\n"
      "  archive spectra --serial S [--from T] [--to T] [--format csv|jsonl] [--out FILE]\n"
-     "  archive import FILE... [--offset +HH:MM] [--speed 19200|115200] [--json]\n"
+     "  archive import FILE... [--offset +HH:MM] [--speed 19200|115200] [--serial S] [--json]\n"
      "  archive delete --serial S [--from T] [--to T] [--yes]\n"
      "                      the lasting archive of every download (ARCHIVE/archive.sqlite):\n"
      "                      its probes, its records and spectra as CSV or JSON Lines,\n"
      "                      working copies (SN_*.MDB) added to it, a range deleted;\n"
      "                      T is an ISO 8601 date or date-time, local time without an offset;\n"
      "                      an import converts the probe's times with --offset, else the offset\n"
-     "                      last measured on that probe, else the PC's, and says which\n"},
+     "                      last measured on that probe, else the PC's, and says which; files\n"
+     "                      that archive records|spectra wrote (.csv, .jsonl) are read back\n"
+     "                      as the items of --serial S\n"},
     {"plot",
      "  plot history|spectra --serial S [--from T] [--to T] [--method A|AC] [--unit bq|pci]\n"
      "       --out FILE.png|svg|pdf\n"

@@ -374,6 +374,12 @@ struct Archive::Impl {
     bool InsertItem(const char* table, QSqlQuery* match, QSqlQuery* insert, qint64 probeTime, int flags,
                     const QVariantList& content, AddCounts* counts)
     {
+        return InsertItemAt(table, match, insert, probeTime, UtcOf(probeTime, flags), flags, content, counts);
+    }
+
+    bool InsertItemAt(const char* table, QSqlQuery* match, QSqlQuery* insert, qint64 probeTime, const QVariant& utc,
+                      int flags, const QVariantList& content, AddCounts* counts)
+    {
         qint64 existing = 0;
         bool same = false;
         if (!match || !insert || !Match(match, probeTime, content, &existing, &same))
@@ -384,7 +390,7 @@ struct Archive::Impl {
         }
         if (existing > 0)
             flags |= kConflict;
-        QVariantList values{probeId, probeTime, existing, downloadId, UtcOf(probeTime, flags), flags};
+        QVariantList values{probeId, probeTime, existing, downloadId, utc, flags};
         values += content;
         if (!Run(insert, values))
             return false;
@@ -532,6 +538,66 @@ bool Archive::AddSpectrum(const ProbeSpectrum& spectrum)
                           d_->Statement(&d_->spectrumInsert, insert), probeTime,
                           spectrum.timeInvalid ? int(kTimeInvalid) : 0,
                           SpectrumContent(spectrum), &d_->spectra);
+}
+
+namespace {
+
+const QString kRecordInsert = QStringLiteral(
+    "INSERT INTO records (probe_id, probe_time, seq, download_id, utc_s, flags, rn_a, rn_ac, temperature, "
+    "humidity, n1, n2, n3, n4, hv, algorithm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kSpectrumInsert = QStringLiteral(
+    "INSERT INTO spectra (probe_id, probe_time, seq, download_id, utc_s, flags, measuring_time, channels) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+
+// An item read back from the archive's own formats keeps its UTC time and
+// flags; whether it conflicts is decided anew.
+QVariant UtcOfArchived(const QDateTime& time)
+{
+    return time.isValid() ? QVariant(time.toSecsSinceEpoch()) : QVariant(QMetaType::fromType<qint64>());
+}
+
+int FlagsOfArchived(int flags, const QDateTime& time)
+{
+    return (flags & ~kConflict) | (time.isValid() ? 0 : kTimeInvalid);
+}
+
+}  // namespace
+
+bool Archive::AddArchivedRecord(const ArchivedRecord& r)
+{
+    if (!d_->EnsureDownloadRow())
+        return false;
+    QVariantList content{Optional(r.rnA), Optional(r.rnAC), r.temperature, r.humidity};
+    for (const qint64 n : r.pulses)
+        content << n;
+    content << r.hv << r.algorithm;
+    const int flags = FlagsOfArchived(r.flags, r.time);
+    return d_->InsertItemAt("records", d_->Statement(&d_->recordMatch, QString::fromLatin1(kRecordMatch)),
+                            d_->Statement(&d_->recordInsert, kRecordInsert), r.probeSeconds, UtcOfArchived(r.time),
+                            flags, content, &d_->records);
+}
+
+bool Archive::AddArchivedSpectrum(const ArchivedSpectrum& s)
+{
+    if (!d_->EnsureDownloadRow())
+        return false;
+    const QByteArray channels(reinterpret_cast<const char*>(s.channels.data()), qsizetype(s.channels.size()));
+    return d_->InsertItemAt("spectra", d_->Statement(&d_->spectrumMatch, QString::fromLatin1(kSpectrumMatch)),
+                            d_->Statement(&d_->spectrumInsert, kSpectrumInsert), s.probeSeconds, UtcOfArchived(s.time),
+                            FlagsOfArchived(s.flags, s.time), {s.measuringTime, channels}, &d_->spectra);
+}
+
+bool Archive::BeginFileImport(const QString& serial)
+{
+    if (!BeginDownload({serial, {}, {}, 0}, QDateTime::currentDateTime()))
+        return false;
+    d_->source = QStringLiteral("import-file");
+    return true;
+}
+
+void Archive::CountRefused(bool spectra)
+{
+    ++(spectra ? d_->spectra : d_->records).refused;
 }
 
 bool Archive::Commit()

@@ -142,6 +142,15 @@ public:
     // linkBaud 0: the one of the probe's last download, if known.
     bool ImportWorkingCopy(const QString& path, AddCounts* records, AddCounts* spectra,
                            std::optional<int> offset = std::nullopt, ClockOffset* used = nullptr, int linkBaud = 0);
+    // Items read back from the archive's own CSV and JSON Lines: kept with
+    // their UTC times, offsets aside, and known as any item is. Between
+    // BeginFileImport and EndDownload; CountRefused counts a row that could
+    // not be read.
+    bool BeginFileImport(const QString& serial);
+    bool AddArchivedRecord(const ArchivedRecord& record);
+    bool AddArchivedSpectrum(const ArchivedSpectrum& spectrum);
+    void CountRefused(bool spectra);
+
     // How many items of a working copy the archive does not hold (no item of
     // that probe, probe time and content). False when either cannot be read.
     bool CountLacking(const QString& workingCopy, qint64* records, qint64* spectra);

@@ -144,6 +144,59 @@ TEST_F(CliArchive, RangesJsonLinesProbesAndImport)
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("ISO 8601")));
 }
 
+// The archive's own files read back: export, delete the range, import,
+// export again gives the same bytes, for records and spectra, CSV and JSON
+// Lines; a row that cannot be read is refused with its line and reason.
+TEST_F(CliArchive, ExportDeleteImportExportGivesTheSameFile)
+{
+    for (const QString& format : {QStringLiteral("csv"), QStringLiteral("jsonl")}) {
+        for (const QString& what : {QStringLiteral("records"), QStringLiteral("spectra")}) {
+            const QString first = dir.filePath(what + QStringLiteral("-1.") + format);
+            const QString second = dir.filePath(what + QStringLiteral("-2.") + format);
+            const auto exportTo = [&](const QString& path) {
+                const CliRun run = Run({QStringLiteral("archive"), what, QStringLiteral("--serial"), kSerial,
+                                        QStringLiteral("--format"), format, QStringLiteral("--out"), path});
+                EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            };
+            exportTo(first);
+            const CliRun removed = Run({QStringLiteral("archive"), QStringLiteral("delete"), QStringLiteral("--serial"),
+                                        kSerial, QStringLiteral("--yes")});
+            ASSERT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+            const CliRun import = Run({QStringLiteral("archive"), QStringLiteral("import"), first,
+                                       QStringLiteral("--serial"), kSerial});
+            ASSERT_EQ(import.exitCode, 0) << import.err.toStdString();
+            EXPECT_TRUE(import.out.contains(what == QLatin1String("records") ? QStringLiteral("records: 50 new")
+                                                                            : QStringLiteral("spectra: 5 new")))
+                << import.out.toStdString();
+            exportTo(second);
+            QFile a(first), b(second);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            EXPECT_EQ(a.readAll(), b.readAll()) << (what + u' ' + format).toStdString();
+            // The other kind was deleted with the range: bring it back for the next round.
+            const CliRun again = Run({QStringLiteral("archive"), QStringLiteral("import"),
+                                      dir.filePath(QStringLiteral("DATABASE/SN_") + kSerial + QStringLiteral(".MDB"))});
+            ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        }
+    }
+
+    QFile bad(dir.filePath(QStringLiteral("bad.csv")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("time,rn_a_bq_m3,rn_ac_bq_m3,temperature_c,humidity_pct,n1,n2,n3,n4,hv,method,flags,probe_seconds\r\n"
+              "2026-03-01T14:00:00+01:00,12,,21,300,1,2,3,4,1,A,,825771600\r\n"
+              "2026-03-01T15:00:00,12,,21,30,1,2,3,4,1,A,,825775200\r\n"
+              "2026-03-01T16:00:00+01:00,12,,21,30,1,2,3,4,1,A,,825778800\r\n");
+    bad.close();
+    const CliRun refused = Run({QStringLiteral("archive"), QStringLiteral("import"), bad.fileName(),
+                                QStringLiteral("--serial"), QStringLiteral("OTHER-1")});
+    ASSERT_EQ(refused.exitCode, 0) << refused.err.toStdString();
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("1 new"))) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("2 refused")));
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("line 2: humidity_pct \"300\"")));  // never wrapped into a byte
+    EXPECT_TRUE(refused.out.contains(QStringLiteral("line 3: time")));
+    const CliRun noSerial = Run({QStringLiteral("archive"), QStringLiteral("import"), bad.fileName()});
+    EXPECT_EQ(noSerial.exitCode, 2);
+}
+
 TEST_F(CliArchive, DeleteNeedsASerialAndAYes)
 {
     const CliRun everything = Run({QStringLiteral("archive"), QStringLiteral("delete"), QStringLiteral("--yes")});
