@@ -1,11 +1,13 @@
 // settings, service-params, clock and upgrade: the probe's configuration and
 // firmware from the command line, through the same core as the settings tab.
+#include "acquisition/unarchived_records.h"
 #include "cli_context.h"
 #include "config/gps_setting.h"
 #include "config/pc_clock.h"
 #include "config/service_parameters.h"
 #include "config/settings_fields.h"
 #include "config/settings_tab.h"
+#include "shell/data_directory.h"
 #include "shell/login.h"
 #include "shell/settings_store.h"
 #include "shell/string_table.h"
@@ -181,13 +183,19 @@ void ReadProbeClockIfHidden(CliContext& ctx, SettingsTabView& view)
     view.probeClockText = ProbeClockText(ctx.state);
 }
 
-int WriteSettingsFromCli(CliContext& ctx, const QList<Assignment>& assignments, SettingsTabView& view)
+std::optional<int> RefuseUnarchivedClockChange(CliContext& ctx, const QCommandLineParser& args);
+
+int WriteSettingsFromCli(CliContext& ctx, const QCommandLineParser& args, const QList<Assignment>& assignments,
+                         SettingsTabView& view)
 {
     for (const Assignment& a : assignments) {
         QString problem;
         if (!ApplySetting(ctx.state, a, view, problem))
             return UsageProblem(problem);
     }
+    // Writing the settings sets the probe clock too.
+    if (const std::optional<int> refused = RefuseUnarchivedClockChange(ctx, args))
+        return *refused;
     const SettingsWriteOutcome outcome = WriteSettings(ctx.link, view);
     if (!outcome.confirmed)
         return Fail(QStringLiteral("not written: writing the settings changes the probe and needs --yes"));
@@ -422,6 +430,30 @@ int ReportUpgrade(CliContext& ctx, const UpgradeOutcome& outcome)
     }
 }
 
+// The probe's clock converts the times of the records it holds: records
+// the archive lacks would be read with the new clock's offset, so setting
+// it waits for a download, or for --allow-unarchived.
+std::optional<int> RefuseUnarchivedClockChange(CliContext& ctx, const QCommandLineParser& args)
+{
+    if (args.isSet(QStringLiteral("allow-unarchived")))
+        return std::nullopt;
+    ctx.link.ProbeCommand(QStringLiteral("D"));
+    const DataDirectory data = ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir);
+    switch (ctx.state.CommandOk == 1 ? ProbeHoldsUnarchivedRecords(ctx.link, data) : UnarchivedRecords::Unknown) {
+    case UnarchivedRecords::None:
+        return std::nullopt;
+    case UnarchivedRecords::Some:
+        return Fail(QStringLiteral("the probe clock was not set: the probe holds records the archive lacks, which "
+                                   "would then be read with the new clock's offset; download them first (download), "
+                                   "or give --allow-unarchived"));
+    case UnarchivedRecords::Unknown:
+        break;
+    }
+    return Fail(QStringLiteral("the probe clock was not set: whether the archive holds the probe's records could not "
+                               "be checked (") + QString::fromLatin1(ctx.state.ReplyText).trimmed()
+                + QStringLiteral("); give --allow-unarchived to set it all the same"));
+}
+
 }  // namespace
 
 int RunSettings(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional)
@@ -437,7 +469,7 @@ int RunSettings(CliContext& ctx, const QCommandLineParser& args, const QStringLi
         return Fail(QStringLiteral("the probe did not answer: ") + QString::fromLatin1(ctx.state.ReplyText));
     KeepProbeMethod(ctx.state, view);
     if (!assignments.isEmpty())
-        return WriteSettingsFromCli(ctx, assignments, view);
+        return WriteSettingsFromCli(ctx, args, assignments, view);
     ReadProbeClockIfHidden(ctx, view);
     PrintSettings(ctx.state, view);
     return kOk;
@@ -470,6 +502,8 @@ int RunClock(CliContext& ctx, const QCommandLineParser& args)
         return kFailed;
     ApplicationState& s = ctx.state;
     if (args.isSet(QStringLiteral("sync"))) {
+        if (const std::optional<int> refused = RefuseUnarchivedClockChange(ctx, args))
+            return *refused;
         s.RealTimeText = PcClockText(SystemPcClock().Now());
         ctx.link.ProbeCommand(QStringLiteral("t"));
         if (s.CommandOk != 1)

@@ -51,14 +51,20 @@ const CommandHelp kCommands[] = {
      "                      second yes on the terminal or with --discard-unarchived\n"},
     {"settings",
      "  settings [--set alarm=N record=N spectrum=N method=A|AC gps=off|UTC+HH:00] [--yes]\n"
+     "           [--allow-unarchived]\n"
      "                      show the probe's settings and clocks; with --set write them\n"
-     "                      (the settings, then the probe clock from the PC clock)\n"},
+     "                      (the settings, then the probe clock from the PC clock); refused\n"
+     "                      while the probe holds records the archive lacks, unless\n"
+     "                      --allow-unarchived\n"},
     {"service-params",
      "  service-params [--set NAME=VALUE ...] [--yes]\n"
      "                      show the service parameters; writing (th1 th2 th3 cal-a cal-ac\n"
      "                      limit amplifier offset hv) asks the service password on the\n"
      "                      terminal or reads it from standard input\n"},
-    {"clock", "  clock [--sync]      show the probe clock; --sync sets it from the PC clock\n"},
+    {"clock", "  clock [--sync [--allow-unarchived]]\n"
+              "                      show the probe clock; --sync sets it from the PC clock (refused\n"
+              "                      while the probe holds records the archive lacks, unless\n"
+              "                      --allow-unarchived)\n"},
     {"upgrade",
      "  upgrade FILE.hex [--yes]\n"
      "                      write new firmware through the probe's bootloader\n"},
@@ -181,6 +187,7 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("offset"), QStringLiteral("the probe clock's UTC offset"), QStringLiteral("+HH:MM")},
         {QStringLiteral("speed"), QStringLiteral("the probe's link speed"), QStringLiteral("baud")},
         {QStringLiteral("discard-unarchived"), QStringLiteral("delete items the archive does not hold")},
+        {QStringLiteral("allow-unarchived"), QStringLiteral("set the probe clock before its records are archived")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
         {QStringLiteral("version"), QStringLiteral("name and version")},
     });

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace kestrel::archive {
 namespace {
@@ -892,6 +893,22 @@ bool Archive::CountRange(const QString& serial, const TimeRange& range, qint64* 
     return true;
 }
 
+bool Archive::HoldsRecord(const ProbeIdentity& probe, const ProbeRecord& record, bool* holds)
+{
+    *holds = false;
+    qint64 probeId = -1;
+    if (!d_->open || !d_->ProbeId(probe.serial, &probeId))
+        return false;
+    if (probeId < 0)
+        return true;
+    const qint64 downloading = std::exchange(d_->probeId, probeId);
+    qint64 existing = 0;
+    const bool matched = d_->Match(d_->Prepared(QString::fromLatin1(kRecordMatch)), WholeSeconds(record.time),
+                                   RecordContent(record, probe.linkBaud), &existing, holds);
+    d_->probeId = downloading;
+    return matched;
+}
+
 bool Archive::CountLacking(const QString& workingCopy, qint64* records, qint64* spectra)
 {
     *records = *spectra = 0;
@@ -904,7 +921,7 @@ bool Archive::CountLacking(const QString& workingCopy, qint64* records, qint64* 
     const int baud = LastLinkBaud(serial);
     // Read-only: the probe's row is never created here, and a lookup of an
     // unknown probe finds nothing.
-    d_->probeId = probeId;
+    const qint64 downloading = std::exchange(d_->probeId, probeId);
     const auto lacks = [this](const char* sql, qint64 probeTime, const QVariantList& content, bool* lacking) {
         qint64 existing = 0;
         bool same = false;
@@ -931,7 +948,7 @@ bool Archive::CountLacking(const QString& workingCopy, qint64* records, qint64* 
             return true;
         },
         &error);
-    d_->probeId = -1;
+    d_->probeId = downloading;
     return read || (error.isEmpty() ? false : d_->Fail(error));
 }
 

@@ -151,6 +151,9 @@ public:
     bool AddArchivedSpectrum(const ArchivedSpectrum& spectrum);
     void CountRefused(bool spectra);
 
+    // Whether the archive holds this record of the probe (same probe time
+    // and content). False when the archive cannot be read.
+    bool HoldsRecord(const ProbeIdentity& probe, const ProbeRecord& record, bool* holds);
     // How many items of a working copy the archive does not hold (no item of
     // that probe, probe time and content). False when either cannot be read.
     bool CountLacking(const QString& workingCopy, qint64* records, qint64* spectra);

@@ -6,17 +6,13 @@
 #include "store/database_path.h"
 
 namespace kestrel::archive {
-namespace {
-
-ProbeIdentity IdentityOf(const ApplicationState& state)
+ProbeIdentity FeedIdentity(const ApplicationState& state)
 {
     QString serial = StoreSerial(state, 1);
     if (serial.isEmpty())
         serial = QString::fromLatin1(NulsToSpaces(TrimTrailingNuls(state.ProbeSerial)));
     return {serial, state.DeviceCode.trimmed(), state.FirmwareVersion.trimmed(), state.BaudRate};
 }
-
-}  // namespace
 
 ArchiveFeed::ArchiveFeed(const ApplicationState& state, Frontend& frontend, const QString& path)
     : state_(state), frontend_(frontend), path_(path)
@@ -59,7 +55,7 @@ bool ArchiveFeed::Ready()
     if (!archive_->IsOpen() && !archive_->Open(path_))
         return Keep(false);
     const QDateTime at = downloadedAt_.isValid() ? downloadedAt_ : QDateTime::currentDateTime();
-    begun_ = Keep(archive_->BeginDownload(IdentityOf(state_), at));
+    begun_ = Keep(archive_->BeginDownload(FeedIdentity(state_), at));
     if (begun_ && clock_)
         archive_->SetClockOffset(*clock_);
     used_ = used_ || begun_;

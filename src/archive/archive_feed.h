@@ -17,6 +17,9 @@ struct ApplicationState;
 
 namespace kestrel::archive {
 
+// The probe the state holds, as the archive knows probes.
+ProbeIdentity FeedIdentity(const ApplicationState& state);
+
 class ArchiveFeed {
 public:
     // The archive file at `path`, opened at the first item. The probe's

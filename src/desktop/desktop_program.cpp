@@ -100,6 +100,7 @@ void DesktopProgram::BuildDataViews()
     views_ = new DataViews(state_, frontend_, *settings_, *history, *chart, *spectra, this);
     settingsPage_ = new SettingsPage(
         link_, tabs->widget(3), [this](bool running) { running ? cycle_.StartTimer() : cycle_.StopTimer(); }, this);
+    settingsPage_->SetBeforeClockSet([this] { panel_->OfferDownloadBeforeClockSet(); });
 }
 
 void DesktopProgram::ConnectWindows()

@@ -5,6 +5,7 @@
 
 #include "acquisition/download.h"
 #include "acquisition/panel_actions.h"
+#include "acquisition/unarchived_records.h"
 #include "export/ui/export_dialogs.h"
 #include "desktop/desktop_program.h"
 #include "desktop/main_window.h"
@@ -103,6 +104,28 @@ void PanelButtons::ReportArchiveAccount(const DownloadOutcome& outcome)
     program_.Link().ProbeCommand(QStringLiteral("t"));
     if (state.CommandOk != 1)
         fe.showMessage(QStringLiteral("The probe did not accept the clock."), MessageIcon::Warning, title);
+}
+
+void PanelButtons::OfferDownloadBeforeClockSet()
+{
+    static const char* const kQuestion[] = {
+        "Sonda má záznamy, které archiv ještě nemá. Po nastavení hodin sondy by byly přečteny s novým časovým "
+        "posunem. Stáhnout je nejprve?",
+        "The probe holds records the archive does not have yet. Once the probe clock is set they would be read with "
+        "the new clock's offset. Download them first?",
+        "Die Sonde enthält Datensätze, die das Archiv noch nicht hat. Nach dem Stellen der Sondenuhr würden sie mit "
+        "dem neuen Zeitversatz gelesen. Zuerst herunterladen?",
+        "La sonda contiene registrazioni che l'archivio non ha ancora. Dopo l'impostazione dell'orologio della sonda "
+        "verrebbero lette con il nuovo scostamento orario. Scaricarle prima?"};
+    ApplicationState& state = program_.State();
+    program_.Link().ProbeCommand(QStringLiteral("D"));
+    if (state.CommandOk != 1 || ProbeHoldsUnarchivedRecords(program_.Link(), program_.Data()) != UnarchivedRecords::Some)
+        return;
+    const int language = state.LanguageIndex >= 0 && state.LanguageIndex < 4 ? state.LanguageIndex : 1;
+    if (!program_.Frontend().askYesNo(QString::fromUtf8(kQuestion[language]), QStringLiteral("kestrelGAUGE")))
+        return;
+    ReadProbeMemory();
+    program_.Cycle().StopTimer();  // the settings write that follows holds the cycle until it ends
 }
 
 void PanelButtons::DeleteProbeMemory()

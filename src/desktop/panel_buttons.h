@@ -22,6 +22,8 @@ public slots:
 
 private:
     void ReadProbeMemory();
+    // Records the archive lacks would be read with the new clock's offset.
+    void OfferDownloadBeforeClockSet();
     void ReportArchiveAccount(const DownloadOutcome& outcome);
     void DeleteProbeMemory();
     void ExportRecordFile();

@@ -52,6 +52,8 @@ protected:
 
 const QString kSet = QStringLiteral("--set");
 const QString kYes = QStringLiteral("--yes");
+// These probes hold records no download archived: setting their clock needs it said.
+const QString kAllowUnarchived = QStringLiteral("--allow-unarchived");
 
 TEST_F(CliConfig, SettingsAreShownAndWrittenWithTheFieldLimits)
 {
@@ -67,7 +69,7 @@ TEST_F(CliConfig, SettingsAreShownAndWrittenWithTheFieldLimits)
 
     // no terminal and no --yes: the question is answered No
     const QStringList change{QStringLiteral("settings"), kSet, QStringLiteral("alarm=70000"), QStringLiteral("record=0"),
-                             QStringLiteral("spectrum=800"), QStringLiteral("method=AC")};
+                             QStringLiteral("spectrum=800"), QStringLiteral("method=AC"), kAllowUnarchived};
     const CliRun refused = Run(change);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("--yes")));
@@ -91,7 +93,7 @@ TEST_F(CliConfig, SettingsAreShownAndWrittenWithTheFieldLimits)
 TEST_F(CliConfig, GpsIsWrittenOnlyToProbesThatCarryIt)
 {
     Start({QStringLiteral("--preset"), QStringLiteral("torven-gps")});
-    const CliRun written = Run({QStringLiteral("settings"), kSet, QStringLiteral("gps=UTC+01:00"), kYes});
+    const CliRun written = Run({QStringLiteral("settings"), kSet, QStringLiteral("gps=UTC+01:00"), kYes, kAllowUnarchived});
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
     const CliRun shown = Run({QStringLiteral("settings")});
     EXPECT_TRUE(shown.out.contains(QStringLiteral("GPS - Time synchronization: on, UTC + 01:00")));
@@ -142,10 +144,21 @@ TEST_F(CliConfig, ServiceParametersAreReadOpenlyAndWrittenWithThePassword)
     EXPECT_TRUE(tooBig.err.contains(QStringLiteral("Amplification (TextZisk): 300 does not fit")));
 }
 
-TEST_F(CliConfig, ClockSyncSetsTheProbeClock)
+// Records the archive lacks would be read with the new clock's offset: the
+// clock is set once they are archived, or when that is said.
+TEST_F(CliConfig, ClockSyncSetsTheProbeClockOnceItsRecordsAreArchived)
 {
-    Start({QStringLiteral("--preset"), QStringLiteral("kavor")});
-    const CliRun run = Run({QStringLiteral("clock"), QStringLiteral("--sync")});
+    Start({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--records"), QStringLiteral("30")});
+    const QStringList data{QStringLiteral("--data-dir"), dir.path()};
+    const CliRun refused = Run(data + QStringList{QStringLiteral("clock"), QStringLiteral("--sync")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("holds records the archive lacks"))) << refused.err.toStdString();
+    EXPECT_FALSE(refused.out.contains(QStringLiteral("probe clock set to ")));
+    EXPECT_EQ(Run(data + QStringList{QStringLiteral("settings"), kSet, QStringLiteral("alarm=200"), kYes}).exitCode, 1);
+
+    const CliRun download = Run(data + QStringList{QStringLiteral("download"), kYes, QStringLiteral("--records-only")});
+    ASSERT_EQ(download.exitCode, 0) << download.err.toStdString();
+    const CliRun run = Run(data + QStringList{QStringLiteral("clock"), QStringLiteral("--sync")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("probe clock set to ")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("Real time in probe: ")));

@@ -63,7 +63,11 @@ void SettingsPage::Read()
 void SettingsPage::Write()
 {
     TakeView();
-    WithCycleHeld([this] { WriteSettings(link_, view_); });
+    WithCycleHeld([this] {
+        if (beforeClockSet_)
+            beforeClockSet_();
+        WriteSettings(link_, view_);
+    });
     ShowView();
 }
 

@@ -24,6 +24,9 @@ public:
                  QObject* parent = nullptr);
 
     const SettingsTabView& View() const { return view_; }
+    // Runs before a write sets the probe clock (the program offers to
+    // download what the archive lacks first).
+    void SetBeforeClockSet(std::function<void()> hook) { beforeClockSet_ = std::move(hook); }
 
 public slots:
     // Tab 3 was selected.
@@ -44,6 +47,7 @@ private:
     ProbeLink& link_;
     QWidget* page_;
     std::function<void(bool)> setCycleRunning_;
+    std::function<void()> beforeClockSet_;
     SettingsTabView view_;
 };
 
