@@ -452,6 +452,68 @@ TEST_F(ArchiveFile, ImportedWorkingCopyTakesOneOffsetForTheProbeClock)
     EXPECT_FALSE(archive.ImportWorkingCopy(dir.path() + QStringLiteral("/SN_missing.MDB"), nullptr, nullptr));
 }
 
+// An archive the previous version wrote (schema 1: both methods kept, the
+// one a 19200 probe did not measure as 0; one item per probe time) is brought
+// to this schema when opened, and what was read again is still known.
+TEST(ArchiveOpen, AnArchiveOfThePreviousVersionIsMigrated)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KESTREL_TEST_DATA "/archive/fixtures/archive_v1.sqlite"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    Archive archive;
+    ASSERT_TRUE(archive.Open(path)) << archive.ErrorText().toStdString();
+    const QVector<ArchivedProbe> probes = archive.Probes();
+    ASSERT_EQ(probes.size(), 2);
+    const QString slow = QStringLiteral("KV00012345"), fast = QStringLiteral("ML00012345");
+    const QVector<ArchivedRecord> ac = archive.Records(slow, {});
+    const QVector<ArchivedRecord> both = archive.Records(fast, {});
+    ASSERT_EQ(ac.size(), 24);
+    ASSERT_EQ(both.size(), 40);
+    for (const ArchivedRecord& r : ac) {
+        EXPECT_FALSE(r.rnA.has_value());
+        ASSERT_TRUE(r.rnAC.has_value());
+        EXPECT_GT(*r.rnAC, 0);
+        EXPECT_EQ(r.flags, 0);
+    }
+    for (const ArchivedRecord& r : both)
+        EXPECT_TRUE(r.rnA.has_value() && r.rnAC.has_value());
+    MethodCounts counts;
+    ASSERT_TRUE(archive.CountMethods(slow, {}, &counts));
+    EXPECT_EQ(counts.onlyAC, 24);
+    qint64 spectra = 0;
+    ASSERT_TRUE(archive.ForEachSpectrum(fast, {}, [&](const ArchivedSpectrum&) { return ++spectra > 0; }));
+    EXPECT_EQ(spectra, 4);
+
+    // The probe hands the same record over again: it is known, not a conflict.
+    ProbeRecord again;
+    again.time = double(ac[5].probeSeconds);
+    again.ACRn = float(*ac[5].rnAC);
+    again.T = int16_t(ac[5].temperature);
+    again.H = uint8_t(ac[5].humidity);
+    for (int i = 0; i < 4; ++i)
+        again.N[size_t(i)] = int32_t(ac[5].pulses[size_t(i)]);
+    again.HV = uint8_t(ac[5].hv);
+    again.Alg = 1;
+    ASSERT_TRUE(archive.BeginDownload({slow, QStringLiteral("KAVOR"), QStringLiteral("B03"), 19200},
+                                      QDateTime::currentDateTime()));
+    ASSERT_TRUE(archive.AddRecord(again));
+    archive.EndDownload();
+    EXPECT_EQ(archive.RecordCounts().known, 1);
+    EXPECT_EQ(archive.RecordCounts().added, 0);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("migrated-version"));
+    db.setDatabaseName(path);
+    ASSERT_TRUE(db.open());
+    QSqlQuery version(QStringLiteral("PRAGMA user_version"), db);
+    ASSERT_TRUE(version.next());
+    EXPECT_EQ(version.value(0).toInt(), 2);
+    version.finish();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("migrated-version"));
+}
+
 // A file that is not ours is never written; a newer schema is not read.
 TEST(ArchiveOpen, RefusesFilesThatAreNotOurArchive)
 {

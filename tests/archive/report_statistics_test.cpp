@@ -153,6 +153,7 @@ TEST(ReportStatistics, DurationWarningAndGaps)
         for (int m : row.minutes) {
             ArchivedRecord r;
             r.time = kStart.addSecs(60 * m);
+            r.rnA = 100;
             records.append(r);
         }
         const ReportStatistics s = ComputeReportStatistics(records, RadonMethod::A, 300);
@@ -164,6 +165,47 @@ TEST(ReportStatistics, DurationWarningAndGaps)
             EXPECT_EQ(s.gaps[0].to, kStart.addSecs(60 * 60));
         }
     }
+}
+
+// A probe at 19200 measuring by method AC: 660 Bq/m3 is method AC's figure,
+// method A has none (not a mean of zeros), and the default method is the
+// one the records carry. Values no sensor reports are left out and counted;
+// so are their temperatures and humidities.
+TEST(ReportStatistics, OnlyMeasuredAndPlausibleValuesMakeFigures)
+{
+    QVector<ArchivedRecord> records = Series({660, 660, 660, 660, 660, 660});
+    for (ArchivedRecord& r : records) {
+        r.rnAC = r.rnA;
+        r.rnA.reset();
+    }
+    const MethodCounts counts = CountMethods(records);
+    EXPECT_EQ(counts.onlyAC, 6);
+    EXPECT_EQ(DefaultMethod(counts), RadonMethod::AC);
+    const ReportStatistics a = ComputeReportStatistics(records, RadonMethod::A, 300);
+    EXPECT_EQ(a.count, 0);
+    EXPECT_EQ(a.withoutMethod, 6);
+    EXPECT_EQ(a.conclusion, Conclusion::NotDecidable);
+    const ReportStatistics ac = ComputeReportStatistics(records, RadonMethod::AC, 300);
+    EXPECT_EQ(ac.count, 6);
+    EXPECT_DOUBLE_EQ(ac.mean, 660);
+
+    records[2].rnAC = 2147483648.0;
+    records[2].flags = kRnACOutOfRange | kConflict;
+    records[3].flags = kConflict;
+    records[4].temperature = -128;
+    records[4].flags = kTemperatureOutOfRange;
+    records[5].rnAC.reset();
+    records[5].rnA = 100;  // the method changed
+    const ReportStatistics s = ComputeReportStatistics(records, RadonMethod::AC, 300);
+    EXPECT_EQ(s.count, 4);
+    EXPECT_EQ(s.excludedValues, 1);
+    EXPECT_EQ(s.withoutMethod, 1);
+    EXPECT_EQ(s.conflicts, 2);
+    EXPECT_TRUE(s.methods.Mixed());
+    EXPECT_DOUBLE_EQ(s.mean, 660);
+    EXPECT_DOUBLE_EQ(s.maximum.value, 660);
+    EXPECT_DOUBLE_EQ(s.temperature.min, 20);  // -128 is the sensor's sentinel, not a temperature
+    EXPECT_EQ(DefaultMethod(CountMethods(records)), RadonMethod::AC);
 }
 
 TEST(ReportStatistics, UnitsAndEmptySeries)

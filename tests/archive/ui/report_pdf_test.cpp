@@ -26,7 +26,7 @@ QVector<archive::ArchivedRecord> Alternating(int hours)
         archive::ArchivedRecord r;
         r.time = kFrom.addSecs(3600 * i);
         r.rnA = i % 2 ? 300 : 100;
-        r.rnAC = 2 * r.rnA;
+        r.rnAC = 2 * *r.rnA;
         r.temperature = 18 + i % 3;
         r.humidity = 55;
         records.append(r);
@@ -72,7 +72,7 @@ TEST(ReportPdf, FiguresMatchAnIndependentComputation)
     const auto records = Alternating(72);
     QVector<double> v;
     for (const auto& r : records)
-        v.append(r.rnA);
+        v.append(*r.rnA);
     double mean = 0, ss = 0;
     for (double x : v)
         mean += x / v.size();
@@ -90,8 +90,9 @@ TEST(ReportPdf, FiguresMatchAnIndependentComputation)
     EXPECT_NEAR(Figure(text, QStringLiteral("Median")), 200, 0.05);
     EXPECT_NEAR(Figure(text, QStringLiteral("Standard deviation")), sd, 0.05);
     EXPECT_NEAR(Figure(text, QStringLiteral("Minimum")), 100, 0.05);
-    EXPECT_TRUE(text.contains(QStringLiteral("100.0 Bq/m³ (2026-02-02 00:00)")));
-    EXPECT_TRUE(text.contains(QStringLiteral("300.0 Bq/m³ (2026-02-02 01:00)")));
+    // Each time with the offset of the clock that took it.
+    EXPECT_TRUE(text.contains(QStringLiteral("100.0 Bq/m³ (2026-02-02 00:00 UTC+01:00)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("300.0 Bq/m³ (2026-02-02 01:00 UTC+01:00)")));
     EXPECT_TRUE(text.contains(QStringLiteral("36 / 72 (50.0 %)")));  // records and hours above 250
     EXPECT_NEAR(Figure(text, QStringLiteral("95 % confidence interval of the mean")), mean - half, 0.06);
     EXPECT_TRUE(text.contains(QStringLiteral("%1 Bq/m³").arg(mean + half, 0, 'f', 1)));
