@@ -66,15 +66,18 @@ int ListProbes(const CliContext& ctx, const QCommandLineParser& args)
                                     {QStringLiteral("records"), p.records},
                                     {QStringLiteral("spectra"), p.spectra},
                                     {QStringLiteral("first_record"), Time(p.firstRecord)},
-                                    {QStringLiteral("last_record"), Time(p.lastRecord)}});
+                                    {QStringLiteral("last_record"), Time(p.lastRecord)},
+                                    {QStringLiteral("invalid_times"), p.invalidTimes},
+                                    {QStringLiteral("conflicts"), p.conflicts}});
         std::fputs(QJsonDocument(list).toJson(QJsonDocument::Indented).constData(), stdout);
         return kOk;
     }
-    PrintLine(QStringLiteral("serial\tdevice_code\tfirmware\trecords\tspectra\tfirst_record\tlast_record"));
+    PrintLine(QStringLiteral("serial\tdevice_code\tfirmware\trecords\tspectra\tfirst_record\tlast_record\t"
+                             "invalid_times\tconflicts"));
     for (const archive::ArchivedProbe& p : probes)
         PrintLine(QStringList{p.identity.serial, p.identity.deviceCode, p.identity.firmware,
                               QString::number(p.records), QString::number(p.spectra), Time(p.firstRecord),
-                              Time(p.lastRecord)}
+                              Time(p.lastRecord), QString::number(p.invalidTimes), QString::number(p.conflicts)}
                       .join(u'\t'));
     return kOk;
 }

@@ -16,14 +16,15 @@ class PanelButtons : public QObject {
     Q_OBJECT
 public:
     explicit PanelButtons(DesktopProgram& program);
+    // Before the probe clock is set: records the archive lacks would be
+    // read with the new clock's offset, so a download is offered first.
+    void OfferDownloadBeforeClockSet();
 
 public slots:
     void Press(int index);
 
 private:
     void ReadProbeMemory();
-    // Records the archive lacks would be read with the new clock's offset.
-    void OfferDownloadBeforeClockSet();
     void ReportArchiveAccount(const DownloadOutcome& outcome);
     void DeleteProbeMemory();
     void ExportRecordFile();
