@@ -197,7 +197,7 @@ bool ReadOffset(const QCommandLineParser& args, std::optional<int>* offset)
         return true;
     const std::optional<QDateTime> probe =
         archive::ParseTimeBound(QStringLiteral("2000-01-01T00:00") + args.value(QStringLiteral("offset")), false);
-    if (!probe || probe->timeSpec() != Qt::OffsetFromUTC)
+    if (!probe || (probe->timeSpec() != Qt::OffsetFromUTC && probe->timeSpec() != Qt::UTC))
         return false;
     *offset = probe->offsetFromUtc();
     return true;

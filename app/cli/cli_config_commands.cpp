@@ -437,9 +437,8 @@ std::optional<int> RefuseUnarchivedClockChange(CliContext& ctx, const QCommandLi
 {
     if (args.isSet(QStringLiteral("allow-unarchived")))
         return std::nullopt;
-    ctx.link.ProbeCommand(QStringLiteral("D"));
     const DataDirectory data = ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir);
-    switch (ctx.state.CommandOk == 1 ? ProbeHoldsUnarchivedRecords(ctx.link, data) : UnarchivedRecords::Unknown) {
+    switch (ProbeHoldsUnarchivedRecords(ctx.link, data)) {
     case UnarchivedRecords::None:
         return std::nullopt;
     case UnarchivedRecords::Some:

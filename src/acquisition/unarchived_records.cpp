@@ -36,14 +36,20 @@ bool ReadNewestRecord(ProbeLink& link, ProbeRecord* record)
 UnarchivedRecords ProbeHoldsUnarchivedRecords(ProbeLink& link, const DataDirectory& data)
 {
     ApplicationState& s = link.state();
-    if (s.RecordCount <= 0)
-        return UnarchivedRecords::None;
     const bool busy = s.LinkBusy;
     s.LinkBusy = true;
+    link.ProbeCommand(QStringLiteral("V"));
+    bool read = s.CommandOk == 1;
+    if (read)
+        link.ProbeCommand(QStringLiteral("D"));
+    read = read && s.CommandOk == 1;
     ProbeRecord newest;
-    const bool read = ReadNewestRecord(link, &newest);
+    const bool none = read && s.RecordCount <= 0;
+    read = read && !none && ReadNewestRecord(link, &newest);
     s.LinkBusy = busy;
-    if (!read)
+    if (none)
+        return UnarchivedRecords::None;
+    if (!read || archive::FeedIdentity(s).serial.isEmpty())
         return UnarchivedRecords::Unknown;
     archive::Archive archive;
     const QString path = archive::ArchivePath(data);

@@ -10,9 +10,9 @@ class DataDirectory;
 
 enum class UnarchivedRecords { None, Some, Unknown };
 
-// Reads the probe's newest record (after a D: RecordCount is known) and
-// looks for it in the archive: the records before it came with earlier
-// downloads. Unknown when the probe does not answer.
+// Asks the probe who it is and what it holds (V, D), reads its newest
+// record and looks for it in the archive: the records before it came with
+// earlier downloads. Unknown when the probe does not answer.
 UnarchivedRecords ProbeHoldsUnarchivedRecords(ProbeLink& link, const DataDirectory& data);
 
 }  // namespace kestrel

@@ -126,10 +126,12 @@ public:
         const QString text = Cell(QStringLiteral("time"));
         if (text.isEmpty())
             return {};
+        // Qt keeps an offset of zero as UTC; a time without an offset would be the PC's.
         const std::optional<QDateTime> time = ParseTimeBound(text, false);
-        if ((!time || time->timeSpec() != Qt::OffsetFromUTC) && problem.isEmpty())
+        const bool withOffset = time && (time->timeSpec() == Qt::OffsetFromUTC || time->timeSpec() == Qt::UTC);
+        if (!withOffset && problem.isEmpty())
             problem = QStringLiteral("time \"%1\" is not an ISO 8601 time with its offset").arg(text);
-        return time && time->timeSpec() == Qt::OffsetFromUTC ? *time : QDateTime();
+        return withOffset ? *time : QDateTime();
     }
     int Flags()
     {

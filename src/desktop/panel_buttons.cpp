@@ -117,9 +117,8 @@ void PanelButtons::OfferDownloadBeforeClockSet()
         "dem neuen Zeitversatz gelesen. Zuerst herunterladen?",
         "La sonda contiene registrazioni che l'archivio non ha ancora. Dopo l'impostazione dell'orologio della sonda "
         "verrebbero lette con il nuovo scostamento orario. Scaricarle prima?"};
-    ApplicationState& state = program_.State();
-    program_.Link().ProbeCommand(QStringLiteral("D"));
-    if (state.CommandOk != 1 || ProbeHoldsUnarchivedRecords(program_.Link(), program_.Data()) != UnarchivedRecords::Some)
+    const ApplicationState& state = program_.State();
+    if (ProbeHoldsUnarchivedRecords(program_.Link(), program_.Data()) != UnarchivedRecords::Some)
         return;
     const int language = state.LanguageIndex >= 0 && state.LanguageIndex < 4 ? state.LanguageIndex : 1;
     if (!program_.Frontend().askYesNo(QString::fromUtf8(kQuestion[language]), QStringLiteral("kestrelGAUGE")))

@@ -273,7 +273,7 @@ TEST(CliArchiveClock, AProbeClockAheadOfThePcKeepsItsOwnOffset)
         QTemporaryDir dir;
         const int pcOffset = QTimeZone(zone.toLatin1()).offsetFromUtc(QDateTime::currentDateTimeUtc());
         const int probeOffset = pcOffset + 3600;
-        const QString offsetText = QStringLiteral("%1%2:00").arg(probeOffset < 0 ? u'-' : u'+')
+        const QString offsetText = QStringLiteral("%1%2:00").arg(QChar(probeOffset < 0 ? u'-' : u'+'))
                                        .arg(std::abs(probeOffset) / 3600, 2, 10, QLatin1Char('0'));
         SimProcess sim({QStringLiteral("--preset"), QStringLiteral("meltika-sd"), QStringLiteral("--records"),
                         QStringLiteral("20"), QStringLiteral("--spectra"), QStringLiteral("2"),
