@@ -197,6 +197,30 @@ TEST_F(CliArchive, ExportDeleteImportExportGivesTheSameFile)
     EXPECT_EQ(noSerial.exitCode, 2);
 }
 
+// Deleting the probe's memory while the archive lacks items of the working
+// copy names their count and needs more than a blanket yes.
+TEST_F(CliArchive, DeletingTheProbesMemoryKeepsWhatTheArchiveLacks)
+{
+    const CliRun forget = Run({QStringLiteral("archive"), QStringLiteral("delete"), QStringLiteral("--serial"), kSerial,
+                               QStringLiteral("--from"), Archived()[40].time.toString(Qt::ISODate), QStringLiteral("--yes")});
+    ASSERT_EQ(forget.exitCode, 0) << forget.err.toStdString();
+    const CliRun refused = Run({QStringLiteral("delete"), QStringLiteral("records"), QStringLiteral("--yes")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("The archive lacks 10 records"))) << refused.err.toStdString();
+    QString state;
+    ASSERT_TRUE(sim->control(QStringLiteral("state"), &state));
+    EXPECT_TRUE(state.contains(QStringLiteral("records=50"))) << state.toStdString();
+
+    const CliRun spectra = Run({QStringLiteral("delete"), QStringLiteral("spectra"), QStringLiteral("--yes"),
+                                QStringLiteral("--discard-unarchived")});
+    EXPECT_EQ(spectra.exitCode, 0) << spectra.err.toStdString();
+    const CliRun discarded = Run({QStringLiteral("delete"), QStringLiteral("records"), QStringLiteral("--yes"),
+                                  QStringLiteral("--discard-unarchived")});
+    EXPECT_EQ(discarded.exitCode, 0) << discarded.err.toStdString();
+    ASSERT_TRUE(sim->control(QStringLiteral("state"), &state));
+    EXPECT_TRUE(state.contains(QStringLiteral("records=0 spectra=0"))) << state.toStdString();
+}
+
 TEST_F(CliArchive, DeleteNeedsASerialAndAYes)
 {
     const CliRun everything = Run({QStringLiteral("archive"), QStringLiteral("delete"), QStringLiteral("--yes")});

@@ -256,10 +256,14 @@ void WriteDailyMeans(PageCursor& page, const Formats& f, const ReportStatistics&
         return;
     constexpr int kBlocks = 3;
     constexpr double kBlockWidth = (kPageWidth - 2 * kMargin) / kBlocks;
-    const int rowsPerBlock = int((kPageHeight - 2 * kMargin - 3 * kRowHeight - 20) / kRowHeight);
-    if (page.y + (std::min<qsizetype>(s.dailyMeans.size(), rowsPerBlock) + 3) * kRowHeight > kPageHeight - kMargin)
+    // The heading takes three rows and 20 points; the first rows of the
+    // table must fit below it, or it starts on a new page.
+    constexpr double kHeadingHeight = 3 * kRowHeight + 20;
+    const int rowsPerBlock = int((kPageHeight - 2 * kMargin - kHeadingHeight) / kRowHeight);
+    const qsizetype firstRows = std::min<qsizetype>(s.dailyMeans.size(), rowsPerBlock);
+    if (page.y + kHeadingHeight + firstRows * kRowHeight > kPageHeight - kMargin)
         page.NewPage();
-    const int rowsHere = int((kPageHeight - kMargin - page.y - 3 * kRowHeight - 20) / kRowHeight);
+    const int rowsHere = int((kPageHeight - kMargin - page.y - kHeadingHeight) / kRowHeight);
     int daysPerRow = 1;
     const QVector<archive::DailyMean> rows = TableRows(s.dailyMeans, rowsHere * kBlocks, &daysPerRow);
     page.Heading(daysPerRow == 1 ? f.Text(TextId::DailyMeans) : f.Text(TextId::MeansOfDays).arg(daysPerRow));
