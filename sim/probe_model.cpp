@@ -36,7 +36,9 @@ ProbeModel::ProbeModel(const SimOptions& options)
       flashOut_(options.flashOut),
       data_(options.seed),
       recordCount_(options.records),
-      spectrumCount_(options.spectra)
+      spectrumCount_(options.spectra),
+      clockSetBacks_(options.clockSetBacks),
+      sentinels_(options.sentinels)
 {
     if (options.clockUtcOffset)
         clock_.set(ProbeClock::SecondsAtOffset(*options.clockUtcOffset));
@@ -70,11 +72,36 @@ std::optional<Record> ProbeModel::record(int number) const
 {
     if (number < 1 || number > recordCount_)
         return std::nullopt;
-    const int64_t time = lastRecordTime_ - static_cast<int64_t>(recordCount_ - number) * recordSpacing_;
+    const int64_t time = lastRecordTime_ - static_cast<int64_t>(recordCount_ - number) * recordSpacing_
+        - setBackBefore(number);
     Record record = data_.record(number, static_cast<uint32_t>(std::max<int64_t>(time, 0)), recordSpacing_);
     record.hv = service_.hvLetter == 'V' ? 0 : 1;
     record.algorithm = user_.algorithm;
+    applySentinels(number, record);
     return record;
+}
+
+int64_t ProbeModel::setBackBefore(int number) const
+{
+    int64_t seconds = 0;
+    for (const SimOptions::ClockSetBack& back : clockSetBacks_)
+        seconds += number >= back.fromRecord ? back.seconds : 0;
+    return seconds;
+}
+
+void ProbeModel::applySentinels(int number, Record& record) const
+{
+    for (const SimOptions::Sentinel& sentinel : sentinels_) {
+        if (sentinel.number != number)
+            continue;
+        switch (sentinel.field) {
+        case SimOptions::SentinelField::Humidity: record.conditions.humidity = 255; break;
+        case SimOptions::SentinelField::Temperature: record.conditions.temperature = -128; break;
+        case SimOptions::SentinelField::Concentration:
+            record.conditions.activityA = record.conditions.activityAC = 0xFFFFFFFFu;
+            break;
+        }
+    }
 }
 
 std::optional<Spectrum> ProbeModel::spectrum(int number) const

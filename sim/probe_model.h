@@ -89,6 +89,9 @@ public:
 
 private:
     int recordPeriodSeconds() const;
+    // What a clock set back and a failing sensor do to record `number`.
+    int64_t setBackBefore(int number) const;
+    void applySentinels(int number, Record& record) const;
     int spectrumPeriodSeconds() const;
 
     ModelRules rules_;
@@ -106,6 +109,8 @@ private:
     int64_t lastRecordTime_;    // time of the newest stored record
     int64_t lastSpectrumTime_;  // time of the newest stored spectrum
     int64_t measurementStart_;
+    QList<SimOptions::ClockSetBack> clockSetBacks_;
+    QList<SimOptions::Sentinel> sentinels_;
     ServiceBlock service_;
     UserBlock user_;
     uint16_t alarmLimit_ = 300;

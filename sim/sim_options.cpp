@@ -51,6 +51,12 @@ void DeclareOptions(QCommandLineParser& parser)
                                                         "instead of the PC's local time, as a probe set in another "
                                                         "season or zone does."),
          QStringLiteral("OFFSET")},
+        {QStringLiteral("clock-set-back"), QStringLiteral("The clock was set back by SECONDS just before record N, so N and "
+                                                          "the later records repeat earlier probe times (repeatable)."),
+         QStringLiteral("N:SECONDS")},
+        {QStringLiteral("sentinel"), QStringLiteral("Record N carries the sentinel of FIELD: humidity (255), temperature "
+                                                    "(-128) or concentration (all ones) (repeatable)."),
+         QStringLiteral("N:FIELD")},
     });
 }
 
@@ -159,6 +165,34 @@ bool ReadClockOffset(const QCommandLineParser& parser, SimOptions* options)
     return true;
 }
 
+bool ReadClockSetBacks(const QCommandLineParser& parser, SimOptions* options)
+{
+    for (const QString& text : parser.values(QStringLiteral("clock-set-back"))) {
+        bool numberOk = false, secondsOk = false;
+        const int number = text.section(u':', 0, 0).toInt(&numberOk);
+        const int seconds = text.section(u':', 1).toInt(&secondsOk);
+        if (!numberOk || !secondsOk || number < 1 || seconds < 1 || text.count(u':') != 1)
+            return Fail(QStringLiteral("--clock-set-back takes N:SECONDS, each from 1, got \"%1\"").arg(text));
+        options->clockSetBacks.append({number, seconds});
+    }
+    return true;
+}
+
+bool ReadSentinels(const QCommandLineParser& parser, SimOptions* options)
+{
+    static const QStringList fields{QStringLiteral("humidity"), QStringLiteral("temperature"),
+                                    QStringLiteral("concentration")};
+    for (const QString& text : parser.values(QStringLiteral("sentinel"))) {
+        bool numberOk = false;
+        const int number = text.section(u':', 0, 0).toInt(&numberOk);
+        const qsizetype field = fields.indexOf(text.section(u':', 1));
+        if (!numberOk || number < 1 || field < 0)
+            return Fail(QStringLiteral("--sentinel takes N:humidity|temperature|concentration, got \"%1\"").arg(text));
+        options->sentinels.append({number, SimOptions::SentinelField(field)});
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<SimOptions> ParseSimOptions(const QStringList& arguments)
@@ -174,7 +208,9 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments)
         && ReadFaults(parser, &options.faults)
         && ReadRandomFaults(parser, &options.randomFaults)
         && ReadVanishEvery(parser, &options)
-        && ReadClockOffset(parser, &options);
+        && ReadClockOffset(parser, &options)
+        && ReadClockSetBacks(parser, &options)
+        && ReadSentinels(parser, &options);
     if (!valid)
         return std::nullopt;
     options.flashOut = parser.value(QStringLiteral("flash-out"));

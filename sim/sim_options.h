@@ -38,6 +38,21 @@ struct SimOptions {
     bool chatty = false;
     // The probe clock's UTC offset in seconds; none: the PC's local time.
     std::optional<int> clockUtcOffset;
+    // The clock was set back by `seconds` just before record `fromRecord`:
+    // that record and the later ones repeat earlier probe times.
+    struct ClockSetBack {
+        int fromRecord = 0;
+        int seconds = 0;
+    };
+    QList<ClockSetBack> clockSetBacks;
+    // Record `number` carries the sentinel of one field, as a failing
+    // sensor sends it: humidity 255, temperature -128, concentration all ones.
+    enum class SentinelField { Humidity, Temperature, Concentration };
+    struct Sentinel {
+        int number = 0;
+        SentinelField field = SentinelField::Humidity;
+    };
+    QList<Sentinel> sentinels;
 };
 
 // Parses the arguments; on a usage error prints it to stderr and returns nothing.

@@ -288,6 +288,58 @@ TEST(CliArchiveSlowProbe, AMethodNotMeasuredIsNeverAFigure)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("a.pdf"))));
 }
 
+// A probe whose clock was set back repeats probe times with other values,
+// and a failing sensor sends its sentinel: every record is kept, the
+// repeated times and the flagged values are counted and said, and a second
+// download of the same memory adds nothing.
+TEST(CliArchiveSlowProbe, ARepeatedTimeAndASentinelAreKeptAndSaid)
+{
+    QTemporaryDir dir;
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--records"), QStringLiteral("20"),
+                    QStringLiteral("--spectra"), QStringLiteral("0"), QStringLiteral("--clock-set-back"),
+                    QStringLiteral("11:36000"), QStringLiteral("--sentinel"), QStringLiteral("5:humidity"),
+                    QStringLiteral("--sentinel"), QStringLiteral("6:concentration")});
+    ASSERT_TRUE(sim.started());
+    const auto run = [&](const QStringList& args) {
+        return RunCli(QStringList{QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--data-dir"), dir.path()} + args);
+    };
+    const CliRun first = run({QStringLiteral("download"), QStringLiteral("--yes"), QStringLiteral("--records-only")});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("archived records: 20 new, 0 already archived, 10 conflicting")))
+        << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("2 with values outside what the sensors report")));
+    const CliRun second = run({QStringLiteral("download"), QStringLiteral("--yes"), QStringLiteral("--records-only")});
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains(QStringLiteral("archived records: 0 new, 20 already archived")))
+        << second.out.toStdString();
+
+    archive::Archive archive;
+    ASSERT_TRUE(archive.Open(archive::ArchivePath(DataDirectory(dir.path()))));
+    const QVector<archive::ArchivedRecord> records = archive.Records(QStringLiteral("KV00012345"), {});
+    ASSERT_EQ(records.size(), 20);
+    int conflicts = 0, humidity = 0, radon = 0;
+    for (const archive::ArchivedRecord& r : records) {
+        conflicts += r.Has(archive::kConflict) ? 1 : 0;
+        humidity += r.Has(archive::kHumidityOutOfRange) ? 1 : 0;
+        radon += r.Has(archive::kRnAOutOfRange) ? 1 : 0;
+    }
+    EXPECT_EQ(conflicts, 20);
+    EXPECT_EQ(humidity, 1);
+    EXPECT_EQ(radon, 1);
+
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    const CliRun report = run({QStringLiteral("report"), QStringLiteral("--serial"), QStringLiteral("KV00012345"),
+                               QStringLiteral("--out"), pdf});
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    EXPECT_TRUE(words.contains(QStringLiteral("20 record(s) share their probe time"))) << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("1 record(s) hold a radon value outside")));
+    EXPECT_TRUE(words.contains(QStringLiteral("Records 19")));
+}
+
 // A probe set in summer and read in winter runs an hour ahead of the PC:
 // its times are converted with its own offset, measured at the download,
 // and the download says that it differs from the PC's.
