@@ -7,7 +7,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <pty.h>
+#include <unistd.h>
 
 using namespace kestrel::test;
 
@@ -93,6 +98,38 @@ TEST(Cli, ExitStatusTellsUsageFromMissingProbe)
     const CliRun none = RunCli({QStringLiteral("--port"), QStringLiteral("/dev/kestrel-missing"), QStringLiteral("detect")});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_TRUE(none.err.contains(QStringLiteral("no probe"))) << none.err.toStdString();
+}
+
+// Without --verbose the search's console stays quiet, so a port the user
+// named and another program holds would look like a probe that is not there.
+TEST(Cli, APortHeldByAnotherProgramIsNamedAsInUse)
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const QString path = QString::fromLocal8Bit(name);
+    QSerialPort holder(path);  // the other program, holding the port exclusively
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
+    QTemporaryDir data;
+    const QStringList commands[] = {
+        {QStringLiteral("detect")},
+        {QStringLiteral("download"), QStringLiteral("--yes"), QStringLiteral("--data-dir"), data.path()},
+        {QStringLiteral("live"), QStringLiteral("--count"), QStringLiteral("1")},
+        {QStringLiteral("command"), QStringLiteral("V")},
+        {QStringLiteral("clock")},
+    };
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.first().toStdString());
+        const CliRun run = RunCli(QStringList{QStringLiteral("--port"), path} + command);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Serial port %1 cannot be opened: it is in use by another program")
+                                         .arg(path)))
+            << run.err.toStdString();
+    }
+    holder.close();
+    ::close(slave);
+    ::close(master);
 }
 
 TEST(Cli, SimulateStartsItsOwnProbe)
