@@ -63,6 +63,47 @@ TEST(Cli, LiveGivesOneJsonObjectPerReading)
     }
 }
 
+// At 19200 the probe measures by one method, the one its settings select; the
+// other is null, not a number left over from elsewhere. At 115200 both are measured.
+TEST(Cli, LiveGivesOnlyTheMethodsTheProbeMeasured)
+{
+    struct Case {
+        const char* preset;
+        const char* method;  // written to the probe first; nullptr: as it starts (A)
+        bool a, ac;
+    };
+    const Case cases[] = {
+        {"kavor", "AC", false, true},
+        {"kavor", nullptr, true, false},
+        {"meltika-sd", nullptr, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " " + (c.method ? c.method : "-"));
+        SimProcess sim({QStringLiteral("--preset"), QString::fromLatin1(c.preset)});
+        ASSERT_TRUE(sim.started());
+        const QStringList port{QStringLiteral("--port"), sim.ptyPath()};
+        if (c.method) {
+            const CliRun set = RunCli(port + QStringList{QStringLiteral("settings"), QStringLiteral("--set"),
+                                                          QStringLiteral("method=") + QLatin1String(c.method), QStringLiteral("--yes")});
+            ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+        }
+        const CliRun run = RunCli(port + QStringList{QStringLiteral("live"), QStringLiteral("--count"), QStringLiteral("2"),
+                                                     QStringLiteral("--json")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const QString& line : run.out.trimmed().split(QLatin1Char('\n'))) {
+            const QJsonObject o = ParseLine(line);
+            EXPECT_EQ(o.value(QStringLiteral("rn")).isDouble(), c.a) << line.toStdString();
+            EXPECT_EQ(o.value(QStringLiteral("rn_long")).isDouble(), c.a) << line.toStdString();
+            EXPECT_EQ(o.value(QStringLiteral("rn_ac")).isDouble(), c.ac) << line.toStdString();
+            EXPECT_EQ(o.value(QStringLiteral("rn_long_ac")).isDouble(), c.ac) << line.toStdString();
+        }
+        if (c.a != c.ac) {
+            const CliRun text = RunCli(port + QStringList{QStringLiteral("live"), QStringLiteral("--count"), QStringLiteral("1")});
+            EXPECT_EQ(text.out.contains(QStringLiteral("Rn AC ")), c.ac) << text.out.toStdString();
+        }
+    }
+}
+
 TEST(Cli, CommandPrintsTheConsoleAndGuardsChanges)
 {
     SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--records"), QStringLiteral("5")});
