@@ -25,12 +25,17 @@ bool CliContext::FindProbe()
     RedetectProbe(link);
     if (state.ProbeFound == 1)
         return true;
-    // The search's own console says why only with --verbose; a port the user
-    // named and another program holds is worth saying anyway.
-    for (const QString& port : HeldNamedPorts(comm, directory))
-        Fail(PortInUseText(port));
+    ReportHeldPorts();
     std::fprintf(stderr, "kestrelgauge-cli: no probe answers on %d serial port(s)\n", state.ComPortCount);
     return false;
+}
+
+// The search's own console says why only with --verbose; a port the user
+// named and another program holds is worth saying anyway.
+void CliContext::ReportHeldPorts() const
+{
+    for (const QString& port : HeldNamedPorts(comm, directory))
+        Fail(PortInUseText(port));
 }
 
 int Fail(const QString& reason)

@@ -160,14 +160,17 @@ TEST(Cli, APortHeldByAnotherProgramIsNamedAsInUse)
         {QStringLiteral("command"), QStringLiteral("V")},
         {QStringLiteral("clock")},
     };
+    const QString inUse = QStringLiteral("Serial port %1 cannot be opened: it is in use by another program").arg(path);
     for (const QStringList& command : commands) {
         SCOPED_TRACE(command.first().toStdString());
         const CliRun run = RunCli(QStringList{QStringLiteral("--port"), path} + command);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_TRUE(run.err.contains(QStringLiteral("Serial port %1 cannot be opened: it is in use by another program")
-                                         .arg(path)))
-            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(inUse)) << run.err.toStdString();
     }
+    // the main job says so before it falls back to the simulated probe
+    const CliRun main = RunCli({QStringLiteral("--port"), path, QStringLiteral("run"), QStringLiteral("--count"), QStringLiteral("1")});
+    EXPECT_EQ(main.exitCode, 0) << main.err.toStdString();
+    EXPECT_TRUE(main.err.contains(inUse)) << main.err.toStdString();
     holder.close();
     ::close(slave);
     ::close(master);
