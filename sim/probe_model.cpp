@@ -127,6 +127,7 @@ LiveValues ProbeModel::live() const
     live.current = data_.conditionsAt(live.time, minute);
     live.longTermA = data_.longTermActivity();
     live.longTermAC = live.longTermA * live.current.activityAC / std::max<uint32_t>(live.current.activityA, 1);
+    live.algorithm = user_.algorithm;
     live.measuringSeconds = Clamp16(live.time - measurementStart_);
     live.pulses = data_.pulsesFor(live.current.activityA, live.measuringSeconds, minute);
     live.hv = service_.hvLetter == 'V' ? 0 : 1;

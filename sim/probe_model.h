@@ -37,6 +37,7 @@ struct LiveValues {
     Conditions current;
     uint32_t longTermA = 0;
     uint32_t longTermAC = 0;
+    int algorithm = 0;  // the method a probe at 19200 reports: 0 = A, 1 = AC
     uint32_t measuringSeconds = 0;
     std::array<uint32_t, 4> pulses{};
     int hv = 0;

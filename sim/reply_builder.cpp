@@ -64,16 +64,18 @@ void PutSpectrum(QByteArray& out, const std::optional<Spectrum>& spectrum)
         PutU8(out, count);
 }
 
+// One current and one long-term value, both of the method the user block selects.
 void PutLive19200(QByteArray& out, const LiveValues& live)
 {
+    const bool ac = live.algorithm == 1;
     PutU16(out, live.measuringSeconds);
-    PutU32(out, live.current.activityA);
+    PutU32(out, ac ? live.current.activityAC : live.current.activityA);
     PutTemperature(out, live.current.temperature);
     PutU8(out, live.current.humidity);
     for (uint32_t count : live.pulses)
         PutU32(out, count);
     PutU8(out, live.hv);
-    PutU32(out, live.longTermA);
+    PutU32(out, ac ? live.longTermAC : live.longTermA);
     PutU16(out, live.recordSeconds);
     PutU16(out, std::min<uint32_t>(live.recordCount, 65535));
     PutU16(out, live.spectrumSeconds);

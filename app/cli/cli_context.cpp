@@ -1,6 +1,7 @@
 #include "cli_context.h"
 
 #include "link/port_detection.h"
+#include "link/port_problems.h"
 
 #include <cstdio>
 
@@ -24,8 +25,17 @@ bool CliContext::FindProbe()
     RedetectProbe(link);
     if (state.ProbeFound == 1)
         return true;
+    ReportHeldPorts();
     std::fprintf(stderr, "kestrelgauge-cli: no probe answers on %d serial port(s)\n", state.ComPortCount);
     return false;
+}
+
+// The search's own console says why only with --verbose; a port the user
+// named and another program holds is worth saying anyway.
+void CliContext::ReportHeldPorts() const
+{
+    for (const QString& port : HeldNamedPorts(comm, directory))
+        Fail(PortInUseText(port));
 }
 
 int Fail(const QString& reason)

@@ -42,6 +42,8 @@ struct CliContext {
     bool StartSimulator(const QString& preset);
     // Searches for the probe; prints the reason on standard error when none answers.
     bool FindProbe();
+    // After a search that found no probe: names each --port another program holds.
+    void ReportHeldPorts() const;
 };
 
 int Fail(const QString& reason);

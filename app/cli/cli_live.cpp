@@ -1,7 +1,5 @@
 #include "cli_live.h"
 
-#include "acquisition/live_reading.h"
-
 #include <QJsonDocument>
 #include <algorithm>
 #include <csignal>
@@ -121,6 +119,10 @@ void LiveMonitor::Reading()
         stats_.longestOutageMs = std::max(stats_.longestOutageMs, outage_.elapsed());
         Say(QStringLiteral("the probe answers again after %1 s").arg(outage_.elapsed() / 1000.0, 0, 'f', 1));
     }
+    if (method_.Wanted(ctx_.state)) {
+        LiveCycle::Pause pause(cycle_, true);
+        method_.Update(ctx_.link);
+    }
     PrintValues();
     if (count_ > 0 && stats_.readings >= count_)
         loop_.quit();
@@ -133,6 +135,7 @@ void LiveMonitor::Lost()
     if (lost_)
         return;
     lost_ = true;
+    method_.Forget();  // the probe that answers next may measure otherwise
     ++stats_.losses;
     outage_.start();
     Say(QStringLiteral("the probe stopped answering; searching"));
@@ -141,8 +144,9 @@ void LiveMonitor::Lost()
 void LiveMonitor::PrintValues()
 {
     const ApplicationState& s = ctx_.state;
-    PrintLine(json_ ? QString::fromUtf8(QJsonDocument(LiveValuesJson(s)).toJson(QJsonDocument::Compact))
-                    : LiveValuesLine(s));
+    const std::optional<int> method = method_.Method();
+    PrintLine(json_ ? QString::fromUtf8(QJsonDocument(LiveValuesJson(s, method)).toJson(QJsonDocument::Compact))
+                    : LiveValuesLine(s, method));
 }
 
 int RunLiveReadings(CliContext& ctx, int count, bool json, bool stats)

@@ -5,6 +5,7 @@
 // probe that is unplugged and plugged in again is picked up without a restart.
 
 #include "acquisition/live_cycle.h"
+#include "acquisition/live_reading.h"
 #include "cli_context.h"
 #include "shell/data_directory.h"
 
@@ -58,6 +59,7 @@ private:
     CliContext& ctx_;
     DataDirectory data_;
     LiveCycle cycle_;
+    LiveMethod method_;
     int count_;
     bool json_;
     LiveStats stats_;

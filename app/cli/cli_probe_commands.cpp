@@ -142,6 +142,7 @@ int RunMainJob(CliContext& ctx, const QCommandLineParser& args)
     if (!ctx.simulator) {
         RedetectProbe(ctx.link);
         if (ctx.state.ProbeFound != 1) {
+            ctx.ReportHeldPorts();
             std::fprintf(stderr, "kestrelgauge-cli: no probe attached; using the simulated probe\n");
             if (!ctx.StartSimulator(args.value(QStringLiteral("sim-preset"))))
                 return kFailed;

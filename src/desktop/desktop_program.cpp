@@ -4,6 +4,7 @@
 #include "archive/archive.h"
 #include "archive/ui/archive_page.h"
 #include "desktop/panel_buttons.h"
+#include "link/port_problems.h"
 #include "config/settings_tab.h"
 #include "config/ui/settings_page.h"
 #include "shell/string_table.h"
@@ -311,13 +312,9 @@ void DesktopProgram::ReportPortPermission()
         port = PortWithoutPermission(ports_);
     QString text;
     if (!port.isEmpty() || error.number == EACCES) {
-        text = QStringLiteral(
-            "Serial port %1 cannot be opened: permission denied (error 13). On Linux add yourself to the "
-            "dialout group (sudo adduser $USER dialout) and log in again.").arg(port);
+        text = PortPermissionText(port);
     } else if (openError.number == EBUSY) {
-        // Held by another program (a terminal, a modem manager): no group helps.
-        text = QStringLiteral("Serial port %1 cannot be opened: it is in use by another program. Close that "
-                              "program or choose another port.").arg(ports_.DevicePath(openErrorPort));
+        text = PortInUseText(ports_.DevicePath(openErrorPort));
     } else {
         return;
     }

@@ -26,6 +26,8 @@ public:
     // Number of a device path, 0 when it is not listed.
     int NumberOf(const QString& path) const;
     int count() const { return static_cast<int>(ports_.size()); }
+    // The paths given by the user hold the numbers 1 .. explicitCount().
+    int explicitCount() const { return static_cast<int>(explicitPaths_.size()); }
 
 private:
     QStringList explicitPaths_;

@@ -97,6 +97,11 @@ bool RS_Comm::IsOpen(int port) const
     return port >= 1 && port <= kMaxPort && ports_[static_cast<size_t>(port)].open;
 }
 
+int RS_Comm::OpenFailureOf(int port) const
+{
+    return port >= 1 && port <= kMaxPort ? ports_[static_cast<size_t>(port)].openFailure : 0;
+}
+
 int RS_Comm::errorNumberOf(const QSerialPort& serial) const
 {
     // The serial layer hides errno; map its categories back onto the
@@ -209,10 +214,12 @@ int RS_Comm::CommOpen(int port, const QString& portName, const QString& settings
         recordApiError(number ? number : EIO, QStringLiteral("CommOpen (CreateFile)"));
         LastOpenError = LastCommError;
         LastOpenErrorPort = port;
+        rec->openFailure = LastCommError.number;
         return LastCommError.number;
     }
     rec->handle = std::move(serial);
     rec->open = true;
+    rec->openFailure = 0;
     QSerialPort& opened = *rec->handle;
     connect(&opened, &QSerialPort::errorOccurred, this, [this, &opened](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)

@@ -61,11 +61,16 @@ public:
     // open overwrites LastCommError.
     CommError LastOpenError;
     int LastOpenErrorPort = 0;
+    // The error number of the port's last failed open, 0 when it has not
+    // failed since it last opened: a search tries many ports, and
+    // LastOpenError keeps only the last of them.
+    int OpenFailureOf(int port) const;
 
 private:
     struct PortRecord {
         std::unique_ptr<QSerialPort> handle;
         bool open = false;
+        int openFailure = 0;
     };
     PortRecord* record(int port);
     void recordApiError(int number, const QString& routine);

@@ -50,13 +50,13 @@ QString DownloadProblem(const DownloadOutcome& outcome, const ApplicationState& 
     return QStringLiteral("incomplete");
 }
 
-archive::LiveReading ReadingOf(const ApplicationState& s)
+archive::LiveReading ReadingOf(const ApplicationState& s, std::optional<int> method)
 {
+    const LiveConcentrations measured = MeasuredConcentrations(s, method);
     archive::LiveReading r;
     r.time = NowWithOffset();
-    r.rnA = s.RnConcentration;
-    if (s.BaudRate == 115200)
-        r.rnAC = s.RnConcentrationAC;
+    r.rnA = measured.rnA;
+    r.rnAC = measured.rnAC;
     r.temperature = s.Temperature;
     r.humidity = s.Humidity;
     r.batteryMillivolts = s.BatteryVoltage;
@@ -147,6 +147,7 @@ private:
         RedetectProbe(link_);
         if (state_.ProbeFound != 1 || stop_.load())
             return;
+        method_.Forget();  // this may be another probe, or one set otherwise meanwhile
         if (!ReadLiveValues(link_)) {
             state_.ProbeFound = 0;
             return;
@@ -179,7 +180,8 @@ private:
     void TakeReading()
     {
         ++rhythm_.readings;
-        const archive::LiveReading r = ReadingOf(state_);
+        method_.Update(link_);
+        const archive::LiveReading r = ReadingOf(state_, method_.Method());
         if (archive_.IsOpen() && !archive_.AddReading(identity_, r))
             emit problem(settings_.port, archive_.ErrorText());
         emit reading(settings_.port, identity_, r);
@@ -208,6 +210,7 @@ private:
     QElapsedTimer sinceLastTick_;
     QElapsedTimer lastDownload_;
     archive::ProbeIdentity identity_;
+    LiveMethod method_;
     RhythmStats rhythm_;
     bool connected_ = false;
     bool ticking_ = false;

@@ -25,12 +25,34 @@ QString OutsideImageProblem(const HexRecord& record, int16_t language)
     return LocalText(109, language).arg(FourHexDigits(int(record.address)), QString::number(last, 16).toUpper());
 }
 
-void PlaceRecord(QByteArray& image, const HexRecord& record)
+// The line (from 1) that last placed each image byte; 0 where none did.
+using PlacingLines = QList<int>;
+
+// A record that gives an address another byte than an earlier line gave it
+// makes the image depend on the order of the lines: which one the build
+// meant cannot be told, so the file is refused naming both lines. An
+// identical repeat, as files joined end to end may carry, is harmless.
+QString ConflictProblem(const QByteArray& image, const PlacingLines& placedBy, const HexRecord& record,
+                        int16_t language)
+{
+    if (record.type != kHexDataRecord)
+        return {};
+    for (int k = 0; k < record.byteCount; ++k) {
+        const int address = int(record.address) + k;
+        if (placedBy[address] != 0 && image[address] != char(record.data[k]))
+            return LocalText(112, language).arg(FourHexDigits(address)).arg(placedBy[address]);
+    }
+    return {};
+}
+
+void PlaceRecord(QByteArray& image, PlacingLines& placedBy, const HexRecord& record, int lineNumber)
 {
     if (record.type != kHexDataRecord)
         return;
-    for (int k = 0; k < record.byteCount; ++k)
+    for (int k = 0; k < record.byteCount; ++k) {
         image[int(record.address) + k] = char(record.data[k]);
+        placedBy[int(record.address) + k] = lineNumber;
+    }
 }
 
 bool CarriesSentData(const HexRecord& record)
@@ -63,6 +85,7 @@ FirmwareFile FirmwareFromHexLines(const QStringList& lines, int16_t language)
     FirmwareFile file;
     file.image = QByteArray(kFirmwareImageSize, char(0xFF));
     file.lines = lines;
+    PlacingLines placedBy(kFirmwareImageSize, 0);
     bool endSeen = false;
     bool sentData = false;
     for (int i = 0; i < lines.size(); ++i) {
@@ -71,6 +94,8 @@ FirmwareFile FirmwareFromHexLines(const QStringList& lines, int16_t language)
         QString problem = HexLineProblem(line, language);
         if (problem.isEmpty())
             problem = OutsideImageProblem(record, language);
+        if (problem.isEmpty())
+            problem = ConflictProblem(file.image, placedBy, record, language);
         if (!problem.isEmpty()) {
             file.problem = LocalText(103, language).arg(i + 1).arg(problem);
             file.problemLine = i + 1;
@@ -78,7 +103,7 @@ FirmwareFile FirmwareFromHexLines(const QStringList& lines, int16_t language)
         }
         if (line.isEmpty())
             continue;
-        PlaceRecord(file.image, record);
+        PlaceRecord(file.image, placedBy, record, i + 1);
         sentData = sentData || CarriesSentData(record);
         // Only the last record decides: files joined end to end still read
         // as a whole, one cut short does not end with its end record.

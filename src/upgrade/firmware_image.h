@@ -26,9 +26,10 @@ struct FirmwareFile {
 // their 16-bit address, every other record type is passed over. The whole
 // file is refused, naming the first bad line, when a line is not a HEX
 // record, a data record has more than 16 bytes, its data would fall outside
-// the image; and, as a whole, when it holds no data for the sent part of the
-// image (an image of 0xFF only would erase the probe) or does not end with an
-// end-of-file record (a file cut short).
+// the image or differ from the data an earlier line put at the same address
+// (naming that line too); and, as a whole, when it holds no data for the
+// sent part of the image (an image of 0xFF only would erase the probe) or
+// does not end with an end-of-file record (a file cut short).
 // The problem is worded in the interface language.
 FirmwareFile FirmwareFromHexLines(const QStringList& lines, int16_t languageIndex = 1);
 // The same from a file on disk, with LF, CR LF or CR line ends. A file that

@@ -7,7 +7,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <pty.h>
+#include <unistd.h>
 
 using namespace kestrel::test;
 
@@ -58,6 +63,47 @@ TEST(Cli, LiveGivesOneJsonObjectPerReading)
     }
 }
 
+// At 19200 the probe measures by one method, the one its settings select; the
+// other is null, not a number left over from elsewhere. At 115200 both are measured.
+TEST(Cli, LiveGivesOnlyTheMethodsTheProbeMeasured)
+{
+    struct Case {
+        const char* preset;
+        const char* method;  // written to the probe first; nullptr: as it starts (A)
+        bool a, ac;
+    };
+    const Case cases[] = {
+        {"kavor", "AC", false, true},
+        {"kavor", nullptr, true, false},
+        {"meltika-sd", nullptr, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " " + (c.method ? c.method : "-"));
+        SimProcess sim({QStringLiteral("--preset"), QString::fromLatin1(c.preset)});
+        ASSERT_TRUE(sim.started());
+        const QStringList port{QStringLiteral("--port"), sim.ptyPath()};
+        if (c.method) {
+            const CliRun set = RunCli(port + QStringList{QStringLiteral("settings"), QStringLiteral("--set"),
+                                                          QStringLiteral("method=") + QLatin1String(c.method), QStringLiteral("--yes")});
+            ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+        }
+        const CliRun run = RunCli(port + QStringList{QStringLiteral("live"), QStringLiteral("--count"), QStringLiteral("2"),
+                                                     QStringLiteral("--json")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const QString& line : run.out.trimmed().split(QLatin1Char('\n'))) {
+            const QJsonObject o = ParseLine(line);
+            EXPECT_EQ(o.value(QStringLiteral("rn")).isDouble(), c.a) << line.toStdString();
+            EXPECT_EQ(o.value(QStringLiteral("rn_long")).isDouble(), c.a) << line.toStdString();
+            EXPECT_EQ(o.value(QStringLiteral("rn_ac")).isDouble(), c.ac) << line.toStdString();
+            EXPECT_EQ(o.value(QStringLiteral("rn_long_ac")).isDouble(), c.ac) << line.toStdString();
+        }
+        if (c.a != c.ac) {
+            const CliRun text = RunCli(port + QStringList{QStringLiteral("live"), QStringLiteral("--count"), QStringLiteral("1")});
+            EXPECT_EQ(text.out.contains(QStringLiteral("Rn AC ")), c.ac) << text.out.toStdString();
+        }
+    }
+}
+
 TEST(Cli, CommandPrintsTheConsoleAndGuardsChanges)
 {
     SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--records"), QStringLiteral("5")});
@@ -93,6 +139,41 @@ TEST(Cli, ExitStatusTellsUsageFromMissingProbe)
     const CliRun none = RunCli({QStringLiteral("--port"), QStringLiteral("/dev/kestrel-missing"), QStringLiteral("detect")});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_TRUE(none.err.contains(QStringLiteral("no probe"))) << none.err.toStdString();
+}
+
+// Without --verbose the search's console stays quiet, so a port the user
+// named and another program holds would look like a probe that is not there.
+TEST(Cli, APortHeldByAnotherProgramIsNamedAsInUse)
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const QString path = QString::fromLocal8Bit(name);
+    QSerialPort holder(path);  // the other program, holding the port exclusively
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite)) << holder.errorString().toStdString();
+    QTemporaryDir data;
+    const QStringList commands[] = {
+        {QStringLiteral("detect")},
+        {QStringLiteral("download"), QStringLiteral("--yes"), QStringLiteral("--data-dir"), data.path()},
+        {QStringLiteral("live"), QStringLiteral("--count"), QStringLiteral("1")},
+        {QStringLiteral("command"), QStringLiteral("V")},
+        {QStringLiteral("clock")},
+    };
+    const QString inUse = QStringLiteral("Serial port %1 cannot be opened: it is in use by another program").arg(path);
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.first().toStdString());
+        const CliRun run = RunCli(QStringList{QStringLiteral("--port"), path} + command);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(inUse)) << run.err.toStdString();
+    }
+    // the main job says so before it falls back to the simulated probe
+    const CliRun main = RunCli({QStringLiteral("--port"), path, QStringLiteral("run"), QStringLiteral("--count"), QStringLiteral("1")});
+    EXPECT_EQ(main.exitCode, 0) << main.err.toStdString();
+    EXPECT_TRUE(main.err.contains(inUse)) << main.err.toStdString();
+    holder.close();
+    ::close(slave);
+    ::close(master);
 }
 
 TEST(Cli, SimulateStartsItsOwnProbe)

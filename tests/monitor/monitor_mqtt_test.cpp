@@ -90,6 +90,42 @@ TEST(MonitorMqtt, TwoProbesPublishUnderTheirSerialsWithDiscoveryAndAvailability)
     }));
 }
 
+// A probe at 19200 set to method AC gives its one value pair as AC: nothing
+// is published or kept as method A.
+TEST(MonitorMqtt, AtLowSpeedOnlyTheMethodTheProbeMeasuresIsPublishedAndKept)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    SimProcess kavor(Sim("kavor", "MQTTAC4"));
+    ASSERT_TRUE(kavor.started());
+    const CliRun set = RunCli({QStringLiteral("--port"), kavor.ptyPath(), QStringLiteral("settings"), QStringLiteral("--set"),
+                               QStringLiteral("method=AC"), QStringLiteral("--yes")});
+    ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
+    MqttSubscriber live(broker.Port(), {QStringLiteral("kestrelgauge/+/state")}, QStringLiteral("method"));
+    ASSERT_TRUE(live.WaitConnected());
+    QTemporaryDir data;
+    MonitorProcess monitor(data.path(), Broker(broker) + QStringList{QStringLiteral("--download-every"),
+                                                                     QStringLiteral("0"), QStringLiteral("--port"),
+                                                                     kavor.ptyPath()});
+    ASSERT_TRUE(live.WaitFor([](const Messages& m) { return StatesOf(m, QStringLiteral("MQTTAC4")).size() >= 2; }, kFindMs));
+    ASSERT_TRUE(monitor.terminate(5000));
+
+    for (const QJsonObject& state : StatesOf(live.Messages(), QStringLiteral("MQTTAC4"))) {
+        EXPECT_TRUE(state.value(QStringLiteral("rn_a_bq_m3")).isNull());
+        EXPECT_TRUE(state.value(QStringLiteral("rn_ac_bq_m3")).isDouble());
+    }
+    archive::Archive archive;
+    ASSERT_TRUE(archive.Open(archive::ArchivePath(DataDirectory(data.path()))));
+    qint64 readings = 0;
+    archive.ForEachReading(QStringLiteral("MQTTAC4"), {}, [&](const archive::LiveReading& r) {
+        ++readings;
+        EXPECT_FALSE(r.rnA.has_value());
+        EXPECT_TRUE(r.rnAC.has_value());
+        return true;
+    });
+    EXPECT_GE(readings, 2);
+}
+
 TEST(MonitorMqtt, ABrokerOutageLosesNoReadingAndRepeatsNone)
 {
     MosquittoBroker broker;

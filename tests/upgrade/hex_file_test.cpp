@@ -137,6 +137,45 @@ TEST(FirmwareImage, AFileWithoutProgramDataOrItsEndIsRefused)
     EXPECT_TRUE(FirmwareFromHexLines({HexLine(0, 0, Pattern(0, 16)), end, QString()}).usable());
 }
 
+QString Fixture(const char* name)
+{
+    return QStringLiteral(KESTREL_TEST_DATA "/upgrade/fixtures/") + QLatin1String(name);
+}
+
+// Two records giving one address different bytes leave the image to the
+// order of the lines; a repeat of the same bytes, as files joined end to end
+// often carry, leaves it as it is.
+TEST(FirmwareFile, RecordsThatDisagreeAboutAnAddressAreRefusedNamingBothLines)
+{
+    struct Case {
+        const char* fixture;
+        const char* problem;  // empty: the file is accepted
+        int line;
+    };
+    const Case cases[] = {
+        {"joined.hex", "", 0},
+        {"joined_conflicting.hex", "line 5: data at 0x0015 differ from the data line 2 puts at the same address", 5},
+        {"overlapping.hex", "line 3: data at 0x000C differ from the data line 1 puts at the same address", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const FirmwareFile file = ReadFirmwareFile(Fixture(c.fixture));
+        EXPECT_EQ(file.problem, QString::fromUtf8(c.problem));
+        EXPECT_EQ(file.problemLine, c.line);
+    }
+    // both halves of the joined files are in the image
+    EXPECT_EQ(ReadFirmwareFile(Fixture("joined.hex")).image.left(0x30), Pattern(0, 0x30));
+
+    const QString refusals[] = {
+        QStringLiteral("řádek 3: data na adrese 0x000C se liší od dat, která na stejnou adresu ukládá řádek 1"),
+        QStringLiteral("line 3: data at 0x000C differ from the data line 1 puts at the same address"),
+        QStringLiteral("Zeile 3: Daten bei 0x000C weichen von den Daten ab, die Zeile 1 an dieselbe Adresse schreibt"),
+        QStringLiteral("riga 3: i dati a 0x000C differiscono da quelli che la riga 1 pone allo stesso indirizzo"),
+    };
+    for (int16_t language = 0; language < 4; ++language)
+        EXPECT_EQ(ReadFirmwareFile(Fixture("overlapping.hex"), language).problem, refusals[language]);
+}
+
 TEST(FirmwareFile, LineEndsOfEveryKindAndABoundedRead)
 {
     QTemporaryDir dir;
