@@ -88,6 +88,8 @@ public:
     void leaveBootloader();
 
 private:
+    // The raw time an item was given instead of its measured one, if any.
+    std::optional<uint32_t> oddTime(bool spectrum, int number) const;
     int recordPeriodSeconds() const;
     int spectrumPeriodSeconds() const;
 
@@ -106,6 +108,7 @@ private:
     int64_t lastRecordTime_;    // time of the newest stored record
     int64_t lastSpectrumTime_;  // time of the newest stored spectrum
     int64_t measurementStart_;
+    QList<OddTime> oddTimes_;
     ServiceBlock service_;
     UserBlock user_;
     uint16_t alarmLimit_ = 300;

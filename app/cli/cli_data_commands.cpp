@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <csignal>
 #include <limits>
 #include <cstdio>
@@ -123,23 +125,55 @@ QString IncompleteDownload(const CliContext& ctx, const DownloadOutcome& outcome
     return {};
 }
 
-int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome)
+QJsonObject DownloadJson(const CliContext& ctx, const DownloadOutcome& outcome, const QString& problem)
 {
-    if (!outcome.probeAnswered)
-        return Fail(LocalText(66, ctx.state.LanguageIndex).trimmed());
+    QJsonObject o;
+    o.insert(QStringLiteral("completed"), problem.isEmpty());
+    o.insert(QStringLiteral("records_stored"), outcome.recordsStored);
+    o.insert(QStringLiteral("spectra_stored"), outcome.spectraStored);
+    o.insert(QStringLiteral("records_time_invalid"), outcome.recordsTimeInvalid);
+    o.insert(QStringLiteral("spectra_time_invalid"), outcome.spectraTimeInvalid);
+    if (QFileInfo(ctx.state.ProbeDatabasePath).isFile())
+        o.insert(QStringLiteral("database"), ctx.state.ProbeDatabasePath);
+    o.insert(QStringLiteral("records_archived"), outcome.recordsArchived);
+    o.insert(QStringLiteral("spectra_archived"), outcome.spectraArchived);
+    if (outcome.archiveFailed)
+        o.insert(QStringLiteral("archive_error"), outcome.archiveError);
+    if (!problem.isEmpty())
+        o.insert(QStringLiteral("problem"), problem);
+    return o;
+}
+
+void PrintDownloadText(const CliContext& ctx, const DownloadOutcome& outcome)
+{
     PrintLine(QStringLiteral("records stored: %1").arg(outcome.recordsStored));
     PrintLine(QStringLiteral("spectra stored: %1").arg(outcome.spectraStored));
+    if (outcome.recordsTimeInvalid > 0 || outcome.spectraTimeInvalid > 0)
+        PrintLine(QStringLiteral("stored with an invalid time: %1 records, %2 spectra")
+                      .arg(outcome.recordsTimeInvalid)
+                      .arg(outcome.spectraTimeInvalid));
     if (QFileInfo(ctx.state.ProbeDatabasePath).isFile())
         PrintLine(QStringLiteral("database: %1").arg(ctx.state.ProbeDatabasePath));
-    if (outcome.archiveFailed)
-        Fail(QStringLiteral("the archive was not written: %1").arg(outcome.archiveError));
-    else
+    if (!outcome.archiveFailed)
         PrintLine(QStringLiteral("archived: %1 new records, %2 new spectra")
                       .arg(outcome.recordsArchived)
                       .arg(outcome.spectraArchived));
-    if (outcome.completed())
-        return kOk;
-    return Fail(IncompleteDownload(ctx, outcome));
+}
+
+int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome, bool json)
+{
+    if (!outcome.probeAnswered)
+        return Fail(LocalText(66, ctx.state.LanguageIndex).trimmed());
+    const QString problem = IncompleteDownload(ctx, outcome);
+    if (json)
+        PrintLine(QString::fromUtf8(QJsonDocument(DownloadJson(ctx, outcome, problem)).toJson(QJsonDocument::Compact)));
+    else
+        PrintDownloadText(ctx, outcome);
+    if (outcome.archiveFailed)
+        Fail(QStringLiteral("the archive was not written: %1").arg(outcome.archiveError));
+    if (!problem.isEmpty())
+        return Fail(problem);
+    return kOk;
 }
 
 }  // namespace
@@ -167,7 +201,7 @@ int RunDownload(CliContext& ctx, const QCommandLineParser& args)
     const DownloadOutcome outcome = downloader.DownloadProbeMemory();
     std::signal(SIGINT, SIG_DFL);
     ctx.frontend.setCancelFlag(nullptr);
-    return PrintDownloadResult(ctx, outcome);
+    return PrintDownloadResult(ctx, outcome, args.isSet(QStringLiteral("json")));
 }
 
 int RunHistory(CliContext& ctx, const QCommandLineParser& args)

@@ -32,10 +32,12 @@ const CommandHelp kCommands[] = {
      "  command CODE [--number N] [--serial TEXT] [--yes]\n"
      "                      send one probe command as the service console does\n"},
     {"download",
-     "  download [--yes] [--records-only | --spectra-only]\n"
+     "  download [--yes] [--records-only | --spectra-only] [--json]\n"
      "                      copy the probe's memory into its database (Ctrl-C stops);\n"
      "                      exit status 1 unless every chosen phase was read and stored;\n"
-     "                      --spectra-only replaces the spectra and keeps the records\n"},
+     "                      --spectra-only replaces the spectra and keeps the records;\n"
+     "                      items whose time no probe clock gives are stored and counted;\n"
+     "                      --json: the counts as one JSON object\n"},
     {"history",
      "  history [--from N] [--to N] [--serial S]\n"
      "                      the stored records as tab-separated text; more than 20000\n"

@@ -252,9 +252,11 @@ bool Downloader::StoreRecord()
         if (!store_->StoreRecord(1))
             return false;
         archive_->Record(s_.LastRecord);
-        return true;
+    } else if (!archive_->Record(s_.LastRecord)) {
+        return false;
     }
-    return archive_->Record(s_.LastRecord);
+    outcome_.recordsTimeInvalid += s_.LastRecord.timeInvalid ? 1 : 0;
+    return true;
 }
 
 bool Downloader::StoreSpectrum()
@@ -264,9 +266,11 @@ bool Downloader::StoreSpectrum()
         if (!store_->StoreSpectrum(1))
             return false;
         archive_->Spectrum(s_.LastSpectrum);
-        return true;
+    } else if (!archive_->Spectrum(s_.LastSpectrum)) {
+        return false;
     }
-    return archive_->Spectrum(s_.LastSpectrum);
+    outcome_.spectraTimeInvalid += s_.LastSpectrum.timeInvalid ? 1 : 0;
+    return true;
 }
 
 void Downloader::BeginLoop()

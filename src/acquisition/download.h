@@ -29,6 +29,10 @@ struct DownloadOutcome {
     bool sdCardUnreadable = false;  // the SD card refused a block: spectra were not (all) read
     bool storeFailed = false;     // a reply could not be stored (the file could not be created, written or committed)
     QString storeError;           // the store's words for the first such failure
+    // Items stored whose time field held no time a probe clock gives (erased
+    // flash, a record cut short): stored with their raw time, flagged.
+    int recordsTimeInvalid = 0;
+    int spectraTimeInvalid = 0;
     // The lasting archive beside the working copy: what was new to it, and
     // why it could not be written (never a reason for completed() to fail).
     qint64 recordsArchived = 0;

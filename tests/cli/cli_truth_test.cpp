@@ -100,6 +100,30 @@ TEST_F(CliTruth, ACompleteDownloadSucceedsAndNamesItsFile)
     ExpectCountsMatchTheFile(run, DatabasePath());
 }
 
+// Items whose time no clock gives are stored and counted, in the text and
+// in the JSON object alike; the download still succeeds.
+TEST_F(CliTruth, ItemsWithAnInvalidTimeAreCountedAndTheRunSucceeds)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--odd-time"), QStringLiteral("record:17"), QStringLiteral("--odd-time"),
+                                   QStringLiteral("record:40:0xFFFF1234"), QStringLiteral("--odd-time"),
+                                   QStringLiteral("spectrum:7")}));
+    const CliRun text = Download();
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_EQ(Printed(text.out, QStringLiteral("records")), 40);
+    EXPECT_TRUE(text.out.contains(QStringLiteral("stored with an invalid time: 2 records, 1 spectra"))) << text.out.toStdString();
+    ExpectCountsMatchTheFile(text, DatabasePath());
+
+    const CliRun json = Run({QStringLiteral("download"), QStringLiteral("--yes"), QStringLiteral("--json")});
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(o.value(QStringLiteral("completed")), QJsonValue(true)) << json.out.toStdString();
+    EXPECT_EQ(o.value(QStringLiteral("records_stored")).toInt(), 40);
+    EXPECT_EQ(o.value(QStringLiteral("spectra_stored")).toInt(), 7);
+    EXPECT_EQ(o.value(QStringLiteral("records_time_invalid")).toInt(), 2);
+    EXPECT_EQ(o.value(QStringLiteral("spectra_time_invalid")).toInt(), 1);
+    EXPECT_EQ(o.value(QStringLiteral("database")).toString(), DatabasePath());
+}
+
 TEST_F(CliTruth, AProbeThatStopsAnsweringBeforeTheDialogFailsTheRun)
 {
     ASSERT_NO_FATAL_FAILURE(Start({}));
