@@ -32,6 +32,15 @@ void OnCancel(int)
     gCancel = 1;
 }
 
+// A terminal closed (SIGHUP) or a stop asked for (SIGTERM) ends the download
+// as Ctrl-C does: after the current item or block, with what was read kept
+// in the working copy and the archive.
+void CatchStopSignals(void (*handler)(int))
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, handler);
+}
+
 DataDirectory MakeDataDirectory(const CliContext& ctx)
 {
     return ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir);
@@ -77,14 +86,16 @@ bool ChooseProbeForViews(CliContext& ctx, const QCommandLineParser& args, const 
     return true;
 }
 
-bool ClearStoredSpectra(CliContext& ctx, const DataDirectory& data)
+// The spectra the working copy holds go into the archive before they are replaced.
+int ClearStoredSpectra(CliContext& ctx, const DataDirectory& data)
 {
     ctx.state.ProbeDatabasePath = CurrentProbeDatabasePath(ctx.state, data);
+    if (!ArchiveWorkingCopy(ctx.state, ctx.frontend, data, ctx.state.ProbeDatabasePath))
+        return kArchiveFailed;
     QString error;
     if (DeleteStoredSpectra(ctx.state.ProbeDatabasePath, &error))
-        return true;
-    Fail(error);
-    return false;
+        return kOk;
+    return Fail(error);
 }
 
 // The history shows no rows beyond its limit, so neither it nor the export
@@ -128,7 +139,7 @@ QString IncompleteDownload(const CliContext& ctx, const DownloadOutcome& outcome
 QJsonObject DownloadJson(const CliContext& ctx, const DownloadOutcome& outcome, const QString& problem)
 {
     QJsonObject o;
-    o.insert(QStringLiteral("completed"), problem.isEmpty());
+    o.insert(QStringLiteral("completed"), outcome.completed());
     o.insert(QStringLiteral("records_stored"), outcome.recordsStored);
     o.insert(QStringLiteral("spectra_stored"), outcome.spectraStored);
     o.insert(QStringLiteral("records_time_invalid"), outcome.recordsTimeInvalid);
@@ -160,6 +171,8 @@ void PrintDownloadText(const CliContext& ctx, const DownloadOutcome& outcome)
                       .arg(outcome.spectraArchived));
 }
 
+// A download that did not read everything fails as ever; one that did,
+// but whose archive was not written, fails with its own status.
 int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome, bool json)
 {
     if (!outcome.probeAnswered)
@@ -169,11 +182,10 @@ int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome, b
         PrintLine(QString::fromUtf8(QJsonDocument(DownloadJson(ctx, outcome, problem)).toJson(QJsonDocument::Compact)));
     else
         PrintDownloadText(ctx, outcome);
-    if (outcome.archiveFailed)
-        Fail(QStringLiteral("the archive was not written: %1").arg(outcome.archiveError));
+    // The download has shown why the archive was not written.
     if (!problem.isEmpty())
         return Fail(problem);
-    return kOk;
+    return outcome.archiveFailed ? kArchiveFailed : kOk;
 }
 
 }  // namespace
@@ -190,16 +202,18 @@ int RunDownload(CliContext& ctx, const QCommandLineParser& args)
     ctx.frontend.setPhaseChoice(!spectraOnly, !args.isSet(QStringLiteral("records-only")), yes);
     // Reading of records starts from an empty database: the probe's memory,
     // nothing else. Spectra read alone replace the stored spectra only.
-    if (spectraOnly && !ClearStoredSpectra(ctx, data))
-        return kFailed;
-    if (!spectraOnly)
-        PrepareReadingOfRecords(ctx.state, ctx.frontend, data);
-    std::signal(SIGINT, OnCancel);
+    if (spectraOnly) {
+        if (const int cleared = ClearStoredSpectra(ctx, data); cleared != kOk)
+            return cleared;
+    } else if (!PrepareReadingOfRecords(ctx.state, ctx.frontend, data)) {
+        return kArchiveFailed;
+    }
+    CatchStopSignals(OnCancel);
     ctx.frontend.setCancelFlag(&gCancel);
     ProbeStore store(ctx.state, ctx.frontend, data);
     Downloader downloader(ctx.link, store, {});
     const DownloadOutcome outcome = downloader.DownloadProbeMemory();
-    std::signal(SIGINT, SIG_DFL);
+    CatchStopSignals(SIG_DFL);
     ctx.frontend.setCancelFlag(nullptr);
     return PrintDownloadResult(ctx, outcome, args.isSet(QStringLiteral("json")));
 }

@@ -33,8 +33,11 @@ const CommandHelp kCommands[] = {
      "                      send one probe command as the service console does\n"},
     {"download",
      "  download [--yes] [--records-only | --spectra-only] [--json]\n"
-     "                      copy the probe's memory into its database (Ctrl-C stops);\n"
-     "                      exit status 1 unless every chosen phase was read and stored;\n"
+     "                      copy the probe's memory into its database and the archive\n"
+     "                      (Ctrl-C, SIGTERM and SIGHUP stop and keep what was read);\n"
+     "                      exit status 1 unless every chosen phase was read and stored,\n"
+     "                      3 when the archive could not be written (a working copy that\n"
+     "                      cannot be archived is kept and nothing is read);\n"
      "                      --spectra-only replaces the spectra and keeps the records;\n"
      "                      items whose time no probe clock gives are stored and counted;\n"
      "                      --json: the counts as one JSON object\n"},

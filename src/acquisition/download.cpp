@@ -1,5 +1,6 @@
 #include "acquisition/download.h"
 
+#include "acquisition/download_texts.h"
 #include "acquisition/live_cycle_displays.h"
 #include "archive/archive.h"
 #include "archive/archive_feed.h"
@@ -108,7 +109,19 @@ DownloadOutcome Downloader::DownloadProbeMemory()
     outcome_.archiveError = archive_->ErrorText();
     outcome_.recordsStored = Committed(true) - recordsBefore;
     outcome_.spectraStored = Committed(false) - spectraBefore;
+    // Alone, the archive's failure is the store's, reported as such.
+    if (outcome_.archiveFailed && store_)
+        Tell(DownloadMessage(DownloadText::ArchiveNotWritten, s_.LanguageIndex).arg(outcome_.archiveError),
+             MessageIcon::Critical);
     return outcome_;
+}
+
+// Whatever the archive holds uncommitted is committed first: a message box
+// or a question may stay open for as long as the user likes.
+void Downloader::Tell(const QString& text, MessageIcon icon)
+{
+    archive_->CommitNow();
+    fe_.showMessage(text, icon, kTitle);
 }
 
 bool Downloader::StartDownload()
@@ -162,7 +175,7 @@ bool Downloader::SendTwice(const char* code)
 void Downloader::NotCommunicating()
 {
     outcome_.firstReadFailed = true;
-    fe_.showMessage(LocalText(66, s_.LanguageIndex), MessageIcon::Critical, kTitle);
+    Tell(LocalText(66, s_.LanguageIndex), MessageIcon::Critical);
 }
 
 bool Downloader::AskToRead(int captionString, int count, double firstTime, double lastTime)
@@ -171,6 +184,7 @@ bool Downloader::AskToRead(int captionString, int count, double firstTime, doubl
         s_.RecordDialogState = 1;  // an archive-only download reads everything, unasked
         return true;
     }
+    archive_->CommitNow();
     s_.RecordDialogState = -1;
     const QString caption = LocalText(captionString, s_.LanguageIndex) + QStringLiteral(" : ") + QString::number(count);
     const DownloadPhase phase = captionString == 62 ? DownloadPhase::Records : DownloadPhase::Spectra;
@@ -317,13 +331,14 @@ void Downloader::RecordsPhase()
 {
     const int count = static_cast<int>(s_.RecordCount);
     if (count <= 0) {
-        fe_.showMessage(LocalText(68, s_.LanguageIndex) + QString::number(s_.RecordCount), MessageIcon::Warning, kTitle);
+        Tell(LocalText(68, s_.LanguageIndex) + QString::number(s_.RecordCount), MessageIcon::Warning);
         return;
     }
     if (IsSingleReadProbe(s_))
         SingleReadRecords(count);
     else if (!SdCardRecords(count))
         endNow_ = true;  // the last block cannot be read: the download ends
+    archive_->CommitNow();
 }
 
 void Downloader::SingleReadRecords(int count)
@@ -428,13 +443,14 @@ void Downloader::SpectraPhase()
 {
     const int count = static_cast<int>(s_.SpectrumCount);
     if (count <= 0) {
-        fe_.showMessage(LocalText(69, s_.LanguageIndex) + QString::number(s_.SpectrumCount), MessageIcon::Warning, kTitle);
+        Tell(LocalText(69, s_.LanguageIndex) + QString::number(s_.SpectrumCount), MessageIcon::Warning);
         return;
     }
     if (IsSingleReadProbe(s_))
         SingleReadSpectra(count);
     else if (!SdCardSpectra(count))
         endNow_ = true;
+    archive_->CommitNow();
 }
 
 void Downloader::SingleReadSpectra(int count)

@@ -16,6 +16,7 @@ namespace kestrel {
 
 class ProbeLink;
 class ProbeStore;
+enum class MessageIcon;
 struct ApplicationState;
 class Frontend;
 
@@ -34,16 +35,19 @@ struct DownloadOutcome {
     int recordsTimeInvalid = 0;
     int spectraTimeInvalid = 0;
     // The lasting archive beside the working copy: what was new to it, and
-    // why it could not be written (never a reason for completed() to fail).
+    // why it could not be written (the working copy's download goes on, but
+    // the download is not complete).
     qint64 recordsArchived = 0;
     qint64 spectraArchived = 0;
     bool archiveFailed = false;
     QString archiveError;
 
-    // Every phase the user chose was read and stored to its end.
+    // Every phase the user chose was read and stored to its end, in the
+    // working copy and in the archive.
     bool completed() const
     {
-        return probeAnswered && !readFailed && !cancelled && !firstReadFailed && !sdCardUnreadable && !storeFailed;
+        return probeAnswered && !readFailed && !cancelled && !firstReadFailed && !sdCardUnreadable && !storeFailed
+            && !archiveFailed;
     }
 };
 
@@ -52,8 +56,9 @@ public:
     // refreshViews runs at the end: the record history and the spectrum list
     // are loaded again from the new data. Every item stored also goes into
     // the lasting archive of the store's data directory; an archive that
-    // cannot be written is reported on the link status line and does not
-    // fail the download.
+    // cannot be written is reported on the link status line, the working
+    // copy's download goes on, and at its end a message says the archive
+    // was not written (archiveFailed: the download is not complete).
     Downloader(ProbeLink& link, ProbeStore& store, std::function<void()> refreshViews);
     // A download into the lasting archive alone (the monitor): no working
     // copy is written or deleted, no view refreshed, and the Records
@@ -86,6 +91,7 @@ private:
     void ShowItemProgress(int textString, int number, int count);
     void ShowRecordsRead(int number);
     void NotCommunicating();
+    void Tell(const QString& text, MessageIcon icon);
     bool CancelRequested();
     bool StopRequested();
     bool Keep(bool stored);

@@ -1,10 +1,13 @@
 #include "acquisition/panel_actions.h"
 
+#include "acquisition/download_texts.h"
+#include "archive/archive.h"
 #include "protocol/probe_link.h"
 #include "shell/data_directory.h"
 #include "store/database_path.h"
 #include "store/probe_database.h"
 
+#include <QDir>
 #include <QFile>
 #include "shell/application_state.h"
 #include "shell/frontend.h"
@@ -26,15 +29,34 @@ void RefreshCountsIfOk(ProbeLink& link)
 
 }  // namespace
 
-void PrepareReadingOfRecords(ApplicationState& state, Frontend& frontend, const DataDirectory& data)
+bool ArchiveWorkingCopy(const ApplicationState& state, Frontend& frontend, const DataDirectory& data,
+                        const QString& path)
+{
+    if (!QFile::exists(path))
+        return true;
+    archive::Archive archive;
+    if (archive.Open(archive::ArchivePath(data)) && archive.ImportWorkingCopy(path, nullptr, nullptr))
+        return true;
+    frontend.showMessage(DownloadMessage(DownloadText::WorkingCopyNotArchived, state.LanguageIndex)
+                             .arg(QDir::toNativeSeparators(path), archive.ErrorText()),
+                         MessageIcon::Critical, kTitle);
+    return false;
+}
+
+bool PrepareReadingOfRecords(ApplicationState& state, Frontend& frontend, const DataDirectory& data)
 {
     state.LinkBusy = true;
     state.ProbeDatabasePath = CurrentProbeDatabasePath(state, data);
     if (!QFile::exists(state.ProbeDatabasePath))
-        return;
+        return true;
+    if (!ArchiveWorkingCopy(state, frontend, data, state.ProbeDatabasePath)) {
+        state.LinkBusy = false;
+        return false;
+    }
     DeleteCurrentProbeDatabase(state, data);
     state.LoggedIn = false;
     frontend.dataViewsCleared();
+    return true;
 }
 
 void ShowProbeCounts(ProbeLink& link)

@@ -14,7 +14,16 @@ class Frontend;
 // and the working copy of the probe's memory is deleted; when there was one,
 // the service login ends and the history views are emptied. The download
 // (Downloader::DownloadProbeMemory) follows and clears LinkBusy at its end.
-void PrepareReadingOfRecords(ApplicationState& state, Frontend& frontend, const DataDirectory& data);
+// What the working copy holds that the archive lacks is archived before the
+// copy goes; when that fails, the user is told, the copy stays, the link is
+// free again and the result is false: no download may follow.
+bool PrepareReadingOfRecords(ApplicationState& state, Frontend& frontend, const DataDirectory& data);
+
+// Adds what the working copy at `path` holds and the data directory's
+// archive lacks (nothing when there is no such file). False, with the
+// message shown, when it cannot be archived.
+bool ArchiveWorkingCopy(const ApplicationState& state, Frontend& frontend, const DataDirectory& data,
+                        const QString& path);
 
 // Asks before deleting the probe's records (NZ) and then its spectra (NS),
 // refreshing the counts after each step that succeeded.

@@ -36,6 +36,9 @@ public:
     // second commit per reply would cost the download its pace. Alone, it
     // commits every reply.
     bool Commit();
+    // Commits at once, whatever the pace: before a question or a wait and at
+    // the end of a phase, so that no write lock is held while nobody writes.
+    bool CommitNow();
     void End();
 
     bool Failed() const { return failed_; }
@@ -47,7 +50,6 @@ public:
 private:
     bool Ready();
     bool Keep(bool written);
-    bool CommitNow();
 
     const ApplicationState& state_;
     Frontend& frontend_;

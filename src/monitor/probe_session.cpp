@@ -38,6 +38,8 @@ QString DownloadProblem(const DownloadOutcome& outcome, const ApplicationState& 
         return {};
     if (outcome.storeFailed)
         return outcome.storeError;
+    if (outcome.archiveFailed)
+        return outcome.archiveError;
     if (outcome.cancelled)
         return QStringLiteral("stopped");
     if (outcome.sdCardUnreadable)

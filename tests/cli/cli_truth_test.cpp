@@ -4,6 +4,7 @@
 #include "support/cli_runner.h"
 #include "support/sim_process.h"
 
+#include "archive/archive.h"
 #include "store/probe_database.h"
 
 #include <QDateTime>
@@ -85,6 +86,16 @@ protected:
         EXPECT_EQ(records, std::max(0, Rows(path, QStringLiteral("S_zaznam")))) << run.out.toStdString();
         EXPECT_EQ(spectra, std::max(0, Rows(path, QStringLiteral("S_spektrum")))) << run.out.toStdString();
         EXPECT_EQ(run.out.contains(QStringLiteral("database: ")), QFileInfo(path).isFile()) << run.out.toStdString();
+    }
+
+    // Records of the probe in the data directory's archive; -1 when it cannot be read.
+    int ArchivedRecords() const
+    {
+        kestrel::archive::Archive archive;
+        if (!archive.Open(dir.filePath(QStringLiteral("ARCHIVE/archive.sqlite"))))
+            return -1;
+        const QVector<kestrel::archive::ArchivedProbe> probes = archive.Probes(kSerial);
+        return probes.isEmpty() ? 0 : int(probes.first().records);
     }
 
     QTemporaryDir dir;
@@ -193,27 +204,62 @@ TEST_F(CliTruth, SpectraOnlyLeavesTheStoredRecordsAlone)
     EXPECT_EQ(Rows(DatabasePath(), QStringLiteral("S_spektrum")), 7);  // replaced, not appended
 }
 
-TEST_F(CliTruth, OneCtrlCStopsTheDownloadAfterTheCurrentBlock)
+// Ctrl-C, a closed terminal (SIGHUP) and a stop request (SIGTERM) end the
+// download after the current block; what was read is in the working copy
+// and in the archive alike.
+TEST_F(CliTruth, AStopSignalEndsTheDownloadAfterTheCurrentBlockAndKeepsWhatWasRead)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--pace")}, 20000, 0));
-    QProcess cli;
-    PrepareCli(cli, Args({QStringLiteral("download"), QStringLiteral("--yes")}));
-    cli.start();
-    ASSERT_TRUE(cli.waitForStarted());
-    // Rows appear block by block; once some are in, the download is under way.
-    QDeadlineTimer deadline(30000);
-    while (Rows(DatabasePath(), QStringLiteral("S_zaznam")) < 16 && !deadline.hasExpired()
-           && cli.state() == QProcess::Running)
-        cli.waitForFinished(50);
-    ASSERT_EQ(cli.state(), QProcess::Running) << cli.readAllStandardError().toStdString();
-    ::kill(pid_t(cli.processId()), SIGINT);
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    const CliRun run{cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-                     QString::fromUtf8(cli.readAllStandardOutput()), QString::fromUtf8(cli.readAllStandardError())};
-    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("cancelled"))) << run.err.toStdString();
-    EXPECT_LT(Printed(run.out, QStringLiteral("records")), 20000);
-    ExpectCountsMatchTheFile(run, DatabasePath());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--pace")}, 20000, 0));
+        QFile::remove(DatabasePath());
+        QDir(dir.filePath(QStringLiteral("ARCHIVE"))).removeRecursively();
+        QProcess cli;
+        PrepareCli(cli, Args({QStringLiteral("download"), QStringLiteral("--yes")}));
+        cli.start();
+        ASSERT_TRUE(cli.waitForStarted());
+        // Rows appear block by block; once some are in, the download is under way.
+        QDeadlineTimer deadline(30000);
+        while (Rows(DatabasePath(), QStringLiteral("S_zaznam")) < 16 && !deadline.hasExpired()
+               && cli.state() == QProcess::Running)
+            cli.waitForFinished(50);
+        ASSERT_EQ(cli.state(), QProcess::Running) << cli.readAllStandardError().toStdString();
+        ::kill(pid_t(cli.processId()), signal);
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        const CliRun run{cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+                         QString::fromUtf8(cli.readAllStandardOutput()), QString::fromUtf8(cli.readAllStandardError())};
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("cancelled"))) << run.err.toStdString();
+        const int stored = Printed(run.out, QStringLiteral("records"));
+        EXPECT_GT(stored, 0);
+        EXPECT_LT(stored, 20000);
+        ExpectCountsMatchTheFile(run, DatabasePath());
+        EXPECT_EQ(ArchivedRecords(), stored);
+    }
+}
+
+// An archive that cannot be written fails the run with a status of its
+// own; a working copy that cannot be archived is kept, and nothing is read.
+TEST_F(CliTruth, AnArchiveThatCannotBeWrittenFailsTheRunWithItsOwnStatus)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({}));
+    QFile blocker(dir.filePath(QStringLiteral("ARCHIVE")));  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const CliRun first = Download();
+    EXPECT_EQ(first.exitCode, 3) << first.err.toStdString();
+    EXPECT_TRUE(first.err.contains(QStringLiteral("not written to the archive"))) << first.err.toStdString();
+    ExpectCountsMatchTheFile(first, DatabasePath());
+
+    const CliRun again = Download();
+    EXPECT_EQ(again.exitCode, 3) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("could not be added to the archive"))) << again.err.toStdString();
+    EXPECT_EQ(Rows(DatabasePath(), QStringLiteral("S_zaznam")), 40);
+
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("ARCHIVE"))));
+    const CliRun spectra = Run({QStringLiteral("download"), QStringLiteral("--yes"), QStringLiteral("--spectra-only")});
+    EXPECT_EQ(spectra.exitCode, 0) << spectra.err.toStdString();
+    EXPECT_EQ(ArchivedRecords(), 40);  // the working copy's records, archived before its spectra were replaced
 }
 
 TEST_F(CliTruth, ExportingMoreRecordsThanTheHistoryShowsFails)
