@@ -121,6 +121,9 @@ void SetRange(ApplicationState& s, const QCommandLineParser& args)
 // Why a download that answered did not complete; empty when it did.
 QString IncompleteDownload(const CliContext& ctx, const DownloadOutcome& outcome)
 {
+    if (outcome.probeChanged)
+        return QStringLiteral("probe %1 was replaced by probe %2: the download was stopped")
+            .arg(outcome.probeSerial, outcome.otherSerial);
     if (outcome.storeFailed) {
         const QString why = outcome.storeError.isEmpty() ? QStringLiteral("the probe has no serial number") : outcome.storeError;
         return QStringLiteral("storing failed, the download was stopped: ") + why;
@@ -140,6 +143,9 @@ QJsonObject DownloadJson(const CliContext& ctx, const DownloadOutcome& outcome, 
 {
     QJsonObject o;
     o.insert(QStringLiteral("completed"), outcome.completed());
+    o.insert(QStringLiteral("serial"), outcome.probeSerial);
+    if (outcome.probeChanged)
+        o.insert(QStringLiteral("other_serial"), outcome.otherSerial);
     o.insert(QStringLiteral("records_stored"), outcome.recordsStored);
     o.insert(QStringLiteral("spectra_stored"), outcome.spectraStored);
     o.insert(QStringLiteral("records_time_invalid"), outcome.recordsTimeInvalid);
@@ -284,8 +290,10 @@ int RunDelete(CliContext& ctx, const QCommandLineParser& /*args*/, const QString
     const int question = what == QLatin1String("records") ? 26 : 27;
     ctx.frontend.answerOnly(LocalText(question, ctx.state.LanguageIndex));
     ctx.state.CommandOk = 1;  // the V just read: the counts are refreshed after each question
-    DeleteProbeData(ctx.link);
+    const bool sameProbe = DeleteProbeData(ctx.link);
     ctx.frontend.answerOnly({});
+    if (!sameProbe)
+        return kFailed;  // another probe answered: it said so, naming both
     if (!ctx.frontend.lastAnswer())
         return Fail(QStringLiteral("nothing deleted: deleting needs a yes on the terminal or --yes"));
     if (ctx.state.CommandOk != 1)

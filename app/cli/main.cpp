@@ -40,7 +40,9 @@ const CommandHelp kCommands[] = {
      "                      cannot be archived is kept and nothing is read);\n"
      "                      --spectra-only replaces the spectra and keeps the records;\n"
      "                      items whose time no probe clock gives are stored and counted;\n"
-     "                      --json: the counts as one JSON object\n"},
+     "                      --json: the counts as one JSON object; when another probe\n"
+     "                      answers at the end of a phase, its items are dropped and the\n"
+     "                      download fails naming both serials\n"},
     {"history",
      "  history [--from N] [--to N] [--serial S]\n"
      "                      the stored records as tab-separated text; more than 20000\n"
@@ -51,7 +53,8 @@ const CommandHelp kCommands[] = {
      "                      the export files (default: the proposed name in EXPORT_RDN / EXPORT_SPC)\n"},
     {"delete",
      "  delete records|spectra [--yes]\n"
-     "                      delete the probe's records or spectra, then show the counts\n"},
+     "                      delete the probe's records or spectra, then show the counts;\n"
+     "                      when another probe answers by then, nothing is deleted\n"},
     {"settings",
      "  settings [--set alarm=N record=N spectrum=N method=A|AC gps=off|UTC+HH:00] [--yes]\n"
      "                      show the probe's settings and clocks; with --set write them\n"

@@ -3,7 +3,10 @@
 // first, then spectra, each phase confirmed by the user. Single-read probes
 // answer one item per command, SD-card probes whole blocks.
 
+#include "shell/application_state.h"
+
 #include <QString>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -17,7 +20,6 @@ namespace kestrel {
 class ProbeLink;
 class ProbeStore;
 enum class MessageIcon;
-struct ApplicationState;
 class Frontend;
 
 struct DownloadOutcome {
@@ -29,6 +31,11 @@ struct DownloadOutcome {
     bool firstReadFailed = false; // a read before the Records dialog failed: that phase was not read
     bool sdCardUnreadable = false;  // the SD card refused a block: spectra were not (all) read
     bool storeFailed = false;     // a reply could not be stored (the file could not be created, written or committed)
+    // Another probe answered at the end of a phase (a probe swapped behind
+    // the open port): that phase's items were dropped and the download ended.
+    bool probeChanged = false;
+    QString probeSerial;          // the serial the download began with
+    QString otherSerial;          // the serial that answered instead
     QString storeError;           // the store's words for the first such failure
     // Items stored whose time field held no time a probe clock gives (erased
     // flash, a record cut short): stored with their raw time, flagged.
@@ -47,10 +54,19 @@ struct DownloadOutcome {
     bool completed() const
     {
         return probeAnswered && !readFailed && !cancelled && !firstReadFailed && !sdCardUnreadable && !storeFailed
-            && !archiveFailed;
+            && !probeChanged && !archiveFailed;
     }
 };
 
+// Each phase's items reach the archive only once the probe has told its
+// serial again at the phase's end and it is still the one the download
+// began with: a probe swapped behind the open port (an adapter cable, no
+// hang-up) must not have its items archived under the first serial. When
+// another probe answers, the phase's rows leave the working copy too, since
+// which of them came from which probe cannot be told, nothing more is read,
+// and the download fails naming both serials. A probe that does not answer
+// then has given no sign of another: what was read is kept, as the working
+// copy keeps it.
 class Downloader {
 public:
     // refreshViews runs at the end: the record history and the spectrum list
@@ -74,6 +90,10 @@ public:
 
 private:
     bool StartDownload();
+    void RunPhase(bool records);
+    bool SameProbeAnswers();
+    void DropPhase(bool records);
+    void ArchivePhase();
     void RecordsPhase();
     void SpectraPhase();
     void SingleReadRecords(int count);
@@ -96,6 +116,7 @@ private:
     bool StopRequested();
     bool Keep(bool stored);
     bool CommitReply();
+    void ForgetUncommitted();
     void StoreWhileNextIsAskedFor(std::function<void()> store);
     void FinishStoring();
     bool StoreRecord();
@@ -110,6 +131,14 @@ private:
     int archiveRecords_ = 0, archiveSpectra_ = 0;  // committed, archive-only downloads
     std::function<void()> refreshViews_;
     std::function<void()> pendingStore_;  // the last reply read, not yet stored
+    // The phase's items, read and (beside a working copy) stored there, not
+    // yet archived; the first `committed` are committed to the working copy.
+    struct HeldItems {
+        QVector<ProbeRecord> records;
+        QVector<ProbeSpectrum> spectra;
+        qsizetype committedRecords = 0, committedSpectra = 0;
+    } held_;
+    QString startSerial_;
     DownloadOutcome outcome_;
     bool endNow_ = false;
 };

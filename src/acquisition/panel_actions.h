@@ -1,6 +1,7 @@
 #pragma once
 // The probe-data buttons of the main window's bottom panel.
 
+#include <QString>
 #include <functional>
 
 namespace kestrel {
@@ -26,8 +27,11 @@ bool ArchiveWorkingCopy(const ApplicationState& state, Frontend& frontend, const
                         const QString& path);
 
 // Asks before deleting the probe's records (NZ) and then its spectra (NS),
-// refreshing the counts after each step that succeeded.
-void DeleteProbeData(ProbeLink& link);
+// refreshing the counts after each step that succeeded. Before each
+// deletion the probe's serial is read again: when another probe answers now
+// (swapped behind the open port), the user is told naming both, nothing is
+// deleted or asked further, and the result is false.
+bool DeleteProbeData(ProbeLink& link);
 
 // Shows the record and spectrum counts of the last D reply in the main window.
 void ShowProbeCounts(ProbeLink& link);

@@ -1,13 +1,12 @@
 #pragma once
 // What a probe download hands the lasting archive: its records and spectra,
-// committed with each reply. The archive comes second to the working copy:
+// committed a phase at a time. The archive comes second to the working copy:
 // when it cannot be opened or written, the user is told once on the link
 // status line and the download goes on without it.
 
 #include "archive/archive.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QString>
 
 namespace kestrel {
@@ -30,15 +29,10 @@ public:
     void Begin(const QDateTime& downloadedAt);
     bool Record(const ProbeRecord& record);
     bool Spectrum(const ProbeSpectrum& spectrum);
-    // After each reply. Beside the working copy, which commits every reply
-    // itself, the archive commits at most once a second and at the end: the
-    // items are also in the working copy and still in the probe, and a
-    // second commit per reply would cost the download its pace. Alone, it
-    // commits every reply.
+    // The download hands over a phase's items once the probe has told its
+    // serial again at the phase's end, and commits them together: no write
+    // lock is held while the probe is read or the user is asked.
     bool Commit();
-    // Commits at once, whatever the pace: before a question or a wait and at
-    // the end of a phase, so that no write lock is held while nobody writes.
-    bool CommitNow();
     void End();
 
     bool Failed() const { return failed_; }
@@ -61,7 +55,6 @@ private:
     bool used_ = false;  // this download reached the archive
     bool failed_ = false;
     bool alone_ = false;  // the archive is the download's only store
-    QElapsedTimer sinceCommit_;
     QString error_;
 };
 

@@ -3,6 +3,7 @@
 #include "support/qt_printers.h"
 
 #include "acquisition/download.h"
+#include "archive/archive.h"
 #include "shell/data_directory.h"
 #include "shell/string_table.h"
 #include "shell/text_helpers.h"
@@ -10,6 +11,7 @@
 #include "store/probe_columns.h"
 #include "store/probe_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -390,6 +392,7 @@ TEST_F(Download, AnItemWithATimeNoClockGivesIsKeptAndCounted)
                                       {QStringLiteral("--odd-time"), QStringLiteral("record:%1:%2").arg(c.oddRecord).arg(raw),
                                        QStringLiteral("--odd-time"), QStringLiteral("spectrum:%1:%2").arg(c.oddSpectrum).arg(raw)}));
         QFile::remove(DatabasePath());
+        QDir(data->ArchiveDirectory()).removeRecursively();
         link->frontend.dialogAnswers << 1 << 1;
         const DownloadOutcome outcome = Run();
         EXPECT_TRUE(outcome.completed());
@@ -405,6 +408,68 @@ TEST_F(Download, AnItemWithATimeNoClockGivesIsKeptAndCounted)
         const QString rawTime = CasText(double(raw.toUInt(nullptr, 16)));
         EXPECT_EQ(CasColumn(DatabasePath(), QStringLiteral("S_zaznam")).value(c.oddRecord - 1), rawTime);
         EXPECT_EQ(CasColumn(DatabasePath(), QStringLiteral("S_spektrum")).value(c.oddSpectrum - 1), rawTime);
+    }
+}
+
+// A probe swapped behind the open port (an adapter cable, no hang-up): the
+// serial read at the end of the phase tells. Nothing of that phase stays
+// under the first serial, in the working copy or in the archive, nothing
+// more is read, and the user is told naming both serials; a phase checked
+// before the swap is kept whole.
+TEST_F(Download, ItemsOfAnotherProbeBehindThePortAreKeptNowhereUnderTheFirstSerial)
+{
+    struct Case {
+        const char* preset;
+        int records, spectra;
+        bool inSpectra;  // the swap comes at the spectra question, else while records are read
+    };
+    const Case cases[] = {
+        {"kavor", 8, 3, false}, {"kavor", 8, 3, true}, {"meltika-sd", 40, 7, false}, {"meltika-sd", 40, 7, true},
+    };
+    const QString other = QStringLiteral("SWAPPED001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + (c.inSpectra ? " spectra" : " records"));
+        ASSERT_NO_FATAL_FAILURE(Start(c.preset, c.records, c.spectra));
+        QFile::remove(DatabasePath());
+        QDir(data->ArchiveDirectory()).removeRecursively();
+        RecordingFrontend& fe = link->frontend;
+        fe.dialogAnswers << 1 << 1;
+        const QString swap = QStringLiteral("swap ") + other;
+        if (c.inSpectra)
+            fe.onDialog = [&](const QString& caption) {
+                if (caption.startsWith(QStringLiteral("Spectra")))
+                    Inject(swap);
+            };
+        else
+            fe.onProgress = [&](int shown) {
+                if (shown == 3)
+                    Inject(swap);
+            };
+        const DownloadOutcome outcome = Run();
+        const QString first = link->state.ProbeList[1];
+        const int kept = c.inSpectra ? c.records : 0;
+        EXPECT_FALSE(outcome.completed());
+        EXPECT_TRUE(outcome.probeChanged);
+        EXPECT_EQ(outcome.probeSerial, first);
+        EXPECT_EQ(outcome.otherSerial, other);
+        EXPECT_EQ(outcome.recordsStored, kept);
+        EXPECT_EQ(outcome.spectraStored, 0);
+        EXPECT_EQ(fe.dialogs.size(), c.inSpectra ? 2 : 1);
+        const DbRows rows = ReadDatabase(DatabasePath());
+        EXPECT_EQ(rows.records, Range(1, kept));
+        EXPECT_TRUE(rows.spectra.isEmpty());
+        archive::Archive archive;
+        ASSERT_TRUE(archive.Open(archive::ArchivePath(*data)));
+        EXPECT_EQ(archive.Records(first, {}).size(), kept);
+        qint64 spectra = 0;
+        archive.ForEachSpectrum(first, {}, [&](const archive::ArchivedSpectrum&) { return ++spectra, true; });
+        EXPECT_EQ(spectra, 0);
+        EXPECT_FALSE(archive.HasProbe(other));
+        ASSERT_FALSE(fe.messages.isEmpty());
+        EXPECT_EQ(fe.messages.last().text,
+                  QStringLiteral("Probe %1 was replaced by probe %2 during the download.\n"
+                                 "The items read since the probe was last checked were not kept.").arg(first, other));
+        EXPECT_EQ(fe.messages.last().icon, MessageIcon::Critical);
     }
 }
 

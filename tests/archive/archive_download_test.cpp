@@ -220,4 +220,25 @@ TEST_F(ArchiveDownload, ArchiveOnlyDownloadAsksNothingAndLeavesNoWorkingCopy)
     EXPECT_EQ(archive.Records(Serial(), {}).size(), 35);
 }
 
+// The monitor's download of a probe swapped behind the open port archives
+// nothing of the phase in which another probe began to answer.
+TEST_F(ArchiveDownload, ArchiveOnlyDownloadKeepsTheChangedPhaseOutOfTheArchive)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(33, 7));
+    link->frontend.onProgress = [this](int shown) {
+        if (shown == 3) {
+            EXPECT_TRUE(link->sim.control(QStringLiteral("swap SWAPPED002")));
+        }
+    };
+    archive::Archive archive;
+    ASSERT_TRUE(archive.Open(archive::ArchivePath(*data)));
+    const DownloadOutcome outcome = Downloader(link->link, archive).DownloadProbeMemory();
+    EXPECT_TRUE(outcome.probeChanged);
+    EXPECT_FALSE(outcome.completed());
+    EXPECT_EQ(outcome.recordsStored, 0);
+    EXPECT_EQ(outcome.spectraStored, 0);
+    EXPECT_TRUE(archive.Records(link->state.ProbeList[1], {}).isEmpty());
+    EXPECT_FALSE(archive.HasProbe(QStringLiteral("SWAPPED002")));
+}
+
 }  // namespace

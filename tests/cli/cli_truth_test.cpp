@@ -262,6 +262,32 @@ TEST_F(CliTruth, AnArchiveThatCannotBeWrittenFailsTheRunWithItsOwnStatus)
     EXPECT_EQ(ArchivedRecords(), 40);  // the working copy's records, archived before its spectra were replaced
 }
 
+// Another probe behind the open port by the end of the records: none of
+// them is kept under the first serial, and the run fails naming both.
+TEST_F(CliTruth, AProbeSwappedBehindThePortFailsTheRunNamingBothSerials)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--pace")}, 3000, 0));
+    QProcess cli;
+    PrepareCli(cli, Args({QStringLiteral("download"), QStringLiteral("--yes")}));
+    cli.start();
+    ASSERT_TRUE(cli.waitForStarted());
+    QDeadlineTimer deadline(30000);
+    while (Rows(DatabasePath(), QStringLiteral("S_zaznam")) < 16 && !deadline.hasExpired()
+           && cli.state() == QProcess::Running)
+        cli.waitForFinished(50);
+    ASSERT_EQ(cli.state(), QProcess::Running) << cli.readAllStandardError().toStdString();
+    Inject(QStringLiteral("swap ML00099999"));
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    const CliRun run{cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+                     QString::fromUtf8(cli.readAllStandardOutput()), QString::fromUtf8(cli.readAllStandardError())};
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Probe %1 was replaced by probe ML00099999").arg(kSerial)))
+        << run.err.toStdString();
+    EXPECT_EQ(Printed(run.out, QStringLiteral("records")), 0);
+    ExpectCountsMatchTheFile(run, DatabasePath());
+    EXPECT_EQ(ArchivedRecords(), 0);
+}
+
 TEST_F(CliTruth, ExportingMoreRecordsThanTheHistoryShowsFails)
 {
     ASSERT_NO_FATAL_FAILURE(Start({}));
