@@ -58,7 +58,7 @@ QString RunControlCommand(const QString& line, ControlTargets targets)
         return DescribeState(targets.model);
     if (command == QLatin1String("measure"))
         return MeasureMore(words, targets.model);
-    return QStringLiteral("error unknown command \"%1\"; commands: fault, clear, state, measure, vanish, unplug, plug, counts").arg(line);
+    return QStringLiteral("error unknown command \"%1\"; commands: fault, clear, state, measure, vanish, unplug, plug, counts, swap").arg(line);
 }
 
 }  // namespace kestrel::sim

@@ -11,6 +11,8 @@
 //                                (with --vanish-every it comes back after the down time)
 //   plug                         the terminal comes back (at the link's path): "ok PATH"
 //   counts                       "ok answered=N noreply=N ... vanished=N returned=N present=0|1"
+//   swap SERIAL [AFTER [R S]]    another probe (serial SERIAL, R records, S spectra, the next seed)
+//                                answers on the open terminal, after AFTER more requests (0: now)
 
 #include "faults.h"
 #include "probe_model.h"
@@ -24,8 +26,8 @@ struct ControlTargets {
     ProbeModel& model;
 };
 
-// fault KIND [CODE|*] [COUNT] | clear | state | measure. (vanish, unplug, plug and
-// counts are the simulator's own.)
+// fault KIND [CODE|*] [COUNT] | clear | state | measure. (vanish, unplug, plug,
+// counts and swap are the simulator's own.)
 QString RunControlCommand(const QString& line, ControlTargets targets);
 
 }  // namespace kestrel::sim

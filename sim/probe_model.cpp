@@ -38,7 +38,8 @@ ProbeModel::ProbeModel(const SimOptions& options)
       recordCount_(options.records),
       spectrumCount_(options.spectra),
       clockSetBacks_(options.clockSetBacks),
-      sentinels_(options.sentinels)
+      sentinels_(options.sentinels),
+      oddTimes_(options.oddTimes)
 {
     if (options.clockUtcOffset)
         clock_.set(ProbeClock::SecondsAtOffset(*options.clockUtcOffset));
@@ -78,6 +79,7 @@ std::optional<Record> ProbeModel::record(int number) const
     record.hv = service_.hvLetter == 'V' ? 0 : 1;
     record.algorithm = user_.algorithm;
     applySentinels(number, record);
+    record.time = oddTime(false, number).value_or(record.time);
     return record;
 }
 
@@ -109,7 +111,18 @@ std::optional<Spectrum> ProbeModel::spectrum(int number) const
     if (number < 1 || number > spectrumCount_)
         return std::nullopt;
     const int64_t time = lastSpectrumTime_ - static_cast<int64_t>(spectrumCount_ - number) * spectrumSpacing_;
-    return data_.spectrum(number, static_cast<uint32_t>(std::max<int64_t>(time, 0)), spectrumSpacing_);
+    Spectrum spectrum = data_.spectrum(number, static_cast<uint32_t>(std::max<int64_t>(time, 0)), spectrumSpacing_);
+    spectrum.time = oddTime(true, number).value_or(spectrum.time);
+    return spectrum;
+}
+
+std::optional<uint32_t> ProbeModel::oddTime(bool spectrum, int number) const
+{
+    for (const OddTime& odd : oddTimes_) {
+        if (odd.spectrum == spectrum && odd.number == number)
+            return odd.raw;
+    }
+    return std::nullopt;
 }
 
 Spectrum ProbeModel::liveSpectrum() const

@@ -89,6 +89,8 @@ public:
     void leaveBootloader();
 
 private:
+    // The raw time an item was given instead of its measured one, if any.
+    std::optional<uint32_t> oddTime(bool spectrum, int number) const;
     int recordPeriodSeconds() const;
     // What a clock set back and a failing sensor do to record `number`.
     int64_t setBackBefore(int number) const;
@@ -112,6 +114,7 @@ private:
     int64_t measurementStart_;
     QList<SimOptions::ClockSetBack> clockSetBacks_;
     QList<SimOptions::Sentinel> sentinels_;
+    QList<OddTime> oddTimes_;
     ServiceBlock service_;
     UserBlock user_;
     uint16_t alarmLimit_ = 300;

@@ -102,6 +102,10 @@ bool ProbeSimulator::handle(const Request& request)
 {
     if (!handler_.accepts(request))
         return true;
+    if (swapAt_ && answered_ + 1 >= *swapAt_) {
+        model_ = ProbeModel(swapTo_);
+        swapAt_.reset();
+    }
     const FaultKind fault = faults_.take({++answered_, request.code(), handler_.isSdBlockRead(request)});
     report_.answered(fault);
     switch (fault) {
@@ -152,8 +156,27 @@ void ProbeSimulator::runControl(const QString& line)
         ControlChannel::Say(plugCommand());
     else if (line == QLatin1String("counts"))
         ControlChannel::Say(QStringLiteral("ok ") + report_.line());
+    else if (line == QLatin1String("swap") || line.startsWith(QLatin1String("swap ")))
+        ControlChannel::Say(swapCommand(line));
     else
         ControlChannel::Say(RunControlCommand(line, {faults_, model_}));
+}
+
+// Nothing of the session changes: the terminal stays open, only the probe
+// behind it is another.
+QString ProbeSimulator::swapCommand(const QString& line)
+{
+    QString error;
+    const std::optional<ProbeSwap> swap = ParseProbeSwap(line, options_, &error);
+    if (!swap)
+        return QStringLiteral("error ") + error;
+    swapTo_ = swap->newProbe;
+    swapAt_ = answered_ + swap->afterRequests + 1;
+    if (swap->afterRequests == 0) {
+        model_ = ProbeModel(swapTo_);
+        swapAt_.reset();
+    }
+    return QStringLiteral("ok");
 }
 
 // The device node disappears before anyone hears of it, so a test that sees

@@ -11,6 +11,7 @@
 #include "faults.h"
 #include "output_queue.h"
 #include "probe_model.h"
+#include "probe_swap.h"
 #include "pty_port.h"
 #include "request_reader.h"
 #include "sim_options.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
+#include <optional>
 
 namespace kestrel::sim {
 
@@ -40,6 +42,7 @@ private:
     void deliver(const QByteArray& frame, FaultKind fault, int requestWireBytes);
     int RequestWireBytes(const Request& request) const;
     void runControl(const QString& line);
+    QString swapCommand(const QString& line);
     void vanish(const QString& acknowledgement = QString());
     bool plug(QString* error);
     void unplug();
@@ -66,6 +69,8 @@ private:
     int chatLines_ = 0;
     QElapsedTimer requestArrived_;  // since the bytes that ended the latest request came in
     int answered_ = 0;
+    std::optional<int> swapAt_;  // the answered request from which the swapped-in probe answers
+    SimOptions swapTo_;
     bool vanished_ = false;
 };
 

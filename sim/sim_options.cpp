@@ -30,6 +30,10 @@ void DeclareOptions(QCommandLineParser& parser)
         {QStringLiteral("fault"), QStringLiteral("Apply fault KIND to the N-th answered request (repeatable). Kinds: %1.")
                                       .arg(FaultKindNames().join(QStringLiteral(", "))),
          QStringLiteral("KIND:N")},
+        {QStringLiteral("odd-time"),
+         QStringLiteral("Record or spectrum number K holds the raw time RAW (default 0xFFFFFFFF, as erased flash "
+                        "reads; decimal or 0x-hex), e.g. record:7 or spectrum:3:0xFFFF1234 (repeatable)."),
+         QStringLiteral("record|spectrum:K[:RAW]")},
         {QStringLiteral("random-faults"),
          QStringLiteral("Commit faults at random, in percent of the answered requests, e.g. drop=5,crc=2,stray=1,split=2,late=1,dup=1 "
                         "(drop: noreply, crc: badcheck; any kind but vanish). Seeded by --seed."),
@@ -97,6 +101,22 @@ bool ReadFaults(const QCommandLineParser& parser, QList<NumberedFault>* out)
         if (!kind || !ok || number < 1)
             return Fail(QStringLiteral("--fault takes KIND:N with N from 1, got \"%1\"").arg(text));
         out->append({*kind, number});
+    }
+    return true;
+}
+
+bool ReadOddTimes(const QCommandLineParser& parser, QList<OddTime>* out)
+{
+    for (const QString& text : parser.values(QStringLiteral("odd-time"))) {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        const QString kind = parts.value(0);
+        bool numberOk = false, rawOk = parts.size() == 2;
+        const int number = parts.value(1).toInt(&numberOk);
+        const uint32_t raw = parts.size() == 3 ? parts[2].toUInt(&rawOk, 0) : 0xFFFFFFFFu;
+        const bool kindOk = kind == QLatin1String("record") || kind == QLatin1String("spectrum");
+        if (!kindOk || parts.size() < 2 || parts.size() > 3 || !numberOk || !rawOk || number < 1 || number > kMaxStoredItems)
+            return Fail(QStringLiteral("--odd-time takes record|spectrum:K[:RAW], got \"%1\"").arg(text));
+        out->append({kind == QLatin1String("spectrum"), number, raw});
     }
     return true;
 }
@@ -206,6 +226,7 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments)
         && ReadCount(parser, QStringLiteral("spectra"), &options.spectra)
         && ReadSeed(parser, &options.seed)
         && ReadFaults(parser, &options.faults)
+        && ReadOddTimes(parser, &options.oddTimes)
         && ReadRandomFaults(parser, &options.randomFaults)
         && ReadVanishEvery(parser, &options)
         && ReadClockOffset(parser, &options)

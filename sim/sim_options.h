@@ -16,6 +16,14 @@ struct NumberedFault {
     int requestNumber = 0;  // counted from 1 over the answered requests
 };
 
+// A stored item whose time field holds a raw value no clock gives: erased
+// flash (all ones) or a record cut short by a dead battery.
+struct OddTime {
+    bool spectrum = false;  // else a record
+    int number = 0;         // 1-based, as the probe numbers its items
+    uint32_t raw = 0xFFFFFFFFu;
+};
+
 struct SimOptions {
     Preset preset;
     int records = 120;
@@ -25,6 +33,7 @@ struct SimOptions {
     bool pace = false;
     bool readControl = true;  // false: stdin is not a control channel
     QList<NumberedFault> faults;
+    QList<OddTime> oddTimes;
     QList<RandomFaults::Rate> randomFaults;
     // The terminal goes away after this many seconds of being there and comes
     // back after the down time; 0: it stays.

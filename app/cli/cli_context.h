@@ -25,7 +25,8 @@ class MonitorLog;
 
 namespace kestrel::cli {
 
-enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2 };
+// 3: a download read and stored everything, but the archive could not be written.
+enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2, kArchiveFailed = 3 };
 
 struct CliContext {
     explicit CliContext(bool verbose);

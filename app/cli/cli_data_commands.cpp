@@ -16,6 +16,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <csignal>
 #include <limits>
 #include <cstdio>
@@ -29,6 +31,15 @@ volatile std::sig_atomic_t gCancel = 0;
 void OnCancel(int)
 {
     gCancel = 1;
+}
+
+// A terminal closed (SIGHUP) or a stop asked for (SIGTERM) ends the download
+// as Ctrl-C does: after the current item or block, with what was read kept
+// in the working copy and the archive.
+void CatchStopSignals(void (*handler)(int))
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, handler);
 }
 
 DataDirectory MakeDataDirectory(const CliContext& ctx)
@@ -76,14 +87,16 @@ bool ChooseProbeForViews(CliContext& ctx, const QCommandLineParser& args, const 
     return true;
 }
 
-bool ClearStoredSpectra(CliContext& ctx, const DataDirectory& data)
+// The spectra the working copy holds go into the archive before they are replaced.
+int ClearStoredSpectra(CliContext& ctx, const DataDirectory& data)
 {
     ctx.state.ProbeDatabasePath = CurrentProbeDatabasePath(ctx.state, data);
+    if (!ArchiveWorkingCopy(ctx.state, ctx.frontend, data, ctx.state.ProbeDatabasePath))
+        return kArchiveFailed;
     QString error;
     if (DeleteStoredSpectra(ctx.state.ProbeDatabasePath, &error))
-        return true;
-    Fail(error);
-    return false;
+        return kOk;
+    return Fail(error);
 }
 
 // The history shows no rows beyond its limit, so neither it nor the export
@@ -109,6 +122,9 @@ void SetRange(ApplicationState& s, const QCommandLineParser& args)
 // Why a download that answered did not complete; empty when it did.
 QString IncompleteDownload(const CliContext& ctx, const DownloadOutcome& outcome)
 {
+    if (outcome.probeChanged)
+        return QStringLiteral("probe %1 was replaced by probe %2: the download was stopped")
+            .arg(outcome.probeSerial, outcome.otherSerial);
     if (outcome.storeFailed) {
         const QString why = outcome.storeError.isEmpty() ? QStringLiteral("the probe has no serial number") : outcome.storeError;
         return QStringLiteral("storing failed, the download was stopped: ") + why;
@@ -124,24 +140,63 @@ QString IncompleteDownload(const CliContext& ctx, const DownloadOutcome& outcome
     return {};
 }
 
-int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome)
+QJsonObject DownloadJson(const CliContext& ctx, const DownloadOutcome& outcome, const QString& problem)
 {
-    if (!outcome.probeAnswered)
-        return Fail(LocalText(66, ctx.state.LanguageIndex).trimmed());
+    QJsonObject o;
+    o.insert(QStringLiteral("completed"), outcome.completed());
+    o.insert(QStringLiteral("serial"), outcome.probeSerial);
+    if (outcome.probeChanged)
+        o.insert(QStringLiteral("other_serial"), outcome.otherSerial);
+    o.insert(QStringLiteral("records_stored"), outcome.recordsStored);
+    o.insert(QStringLiteral("spectra_stored"), outcome.spectraStored);
+    o.insert(QStringLiteral("records_time_invalid"), outcome.recordsTimeInvalid);
+    o.insert(QStringLiteral("spectra_time_invalid"), outcome.spectraTimeInvalid);
+    if (QFileInfo(ctx.state.ProbeDatabasePath).isFile())
+        o.insert(QStringLiteral("database"), ctx.state.ProbeDatabasePath);
+    o.insert(QStringLiteral("records_archived"), outcome.recordsArchived);
+    o.insert(QStringLiteral("spectra_archived"), outcome.spectraArchived);
+    if (outcome.archiveFailed)
+        o.insert(QStringLiteral("archive_error"), outcome.archiveError);
+    o.insert(QStringLiteral("archive_records"), archive::CountsJson(outcome.archivedRecords));
+    o.insert(QStringLiteral("archive_spectra"), archive::CountsJson(outcome.archivedSpectra));
+    o.insert(QStringLiteral("clock"), archive::ClockJson(outcome.probeClock, outcome.pcOffsetSeconds));
+    if (!problem.isEmpty())
+        o.insert(QStringLiteral("problem"), problem);
+    return o;
+}
+
+void PrintDownloadText(const CliContext& ctx, const DownloadOutcome& outcome)
+{
     PrintLine(QStringLiteral("records stored: %1").arg(outcome.recordsStored));
     PrintLine(QStringLiteral("spectra stored: %1").arg(outcome.spectraStored));
+    if (outcome.recordsTimeInvalid > 0 || outcome.spectraTimeInvalid > 0)
+        PrintLine(QStringLiteral("stored with an invalid time: %1 records, %2 spectra")
+                      .arg(outcome.recordsTimeInvalid)
+                      .arg(outcome.spectraTimeInvalid));
     if (QFileInfo(ctx.state.ProbeDatabasePath).isFile())
         PrintLine(QStringLiteral("database: %1").arg(ctx.state.ProbeDatabasePath));
-    if (outcome.archiveFailed) {
-        Fail(QStringLiteral("the archive was not written: %1").arg(outcome.archiveError));
-    } else {
+    if (!outcome.archiveFailed) {
         PrintLine(archive::DescribeCounts(QStringLiteral("archived records"), outcome.archivedRecords));
         PrintLine(archive::DescribeCounts(QStringLiteral("archived spectra"), outcome.archivedSpectra));
     }
     PrintLine(archive::DescribeClock(outcome.probeClock, outcome.pcOffsetSeconds));
-    if (outcome.completed())
-        return kOk;
-    return Fail(IncompleteDownload(ctx, outcome));
+}
+
+// A download that did not read everything fails as ever; one that did,
+// but whose archive was not written, fails with its own status.
+int PrintDownloadResult(const CliContext& ctx, const DownloadOutcome& outcome, bool json)
+{
+    if (!outcome.probeAnswered)
+        return Fail(LocalText(66, ctx.state.LanguageIndex).trimmed());
+    const QString problem = IncompleteDownload(ctx, outcome);
+    if (json)
+        PrintLine(QString::fromUtf8(QJsonDocument(DownloadJson(ctx, outcome, problem)).toJson(QJsonDocument::Compact)));
+    else
+        PrintDownloadText(ctx, outcome);
+    // The download has shown why the archive was not written.
+    if (!problem.isEmpty())
+        return Fail(problem);
+    return outcome.archiveFailed ? kArchiveFailed : kOk;
 }
 
 }  // namespace
@@ -158,18 +213,20 @@ int RunDownload(CliContext& ctx, const QCommandLineParser& args)
     ctx.frontend.setPhaseChoice(!spectraOnly, !args.isSet(QStringLiteral("records-only")), yes);
     // Reading of records starts from an empty database: the probe's memory,
     // nothing else. Spectra read alone replace the stored spectra only.
-    if (spectraOnly && !ClearStoredSpectra(ctx, data))
-        return kFailed;
-    if (!spectraOnly)
-        PrepareReadingOfRecords(ctx.state, ctx.frontend, data);
-    std::signal(SIGINT, OnCancel);
+    if (spectraOnly) {
+        if (const int cleared = ClearStoredSpectra(ctx, data); cleared != kOk)
+            return cleared;
+    } else if (!PrepareReadingOfRecords(ctx.state, ctx.frontend, data)) {
+        return kArchiveFailed;
+    }
+    CatchStopSignals(OnCancel);
     ctx.frontend.setCancelFlag(&gCancel);
     ProbeStore store(ctx.state, ctx.frontend, data);
     Downloader downloader(ctx.link, store, {});
     const DownloadOutcome outcome = downloader.DownloadProbeMemory();
-    std::signal(SIGINT, SIG_DFL);
+    CatchStopSignals(SIG_DFL);
     ctx.frontend.setCancelFlag(nullptr);
-    return PrintDownloadResult(ctx, outcome);
+    return PrintDownloadResult(ctx, outcome, args.isSet(QStringLiteral("json")));
 }
 
 int RunHistory(CliContext& ctx, const QCommandLineParser& args)
@@ -243,6 +300,8 @@ int RunDelete(CliContext& ctx, const QCommandLineParser& args, const QStringList
     const DeleteOutcome outcome =
         DeleteProbeData(ctx.link, &data, [&ctx](const QString& question) { return ctx.frontend.confirmLoss(question); });
     ctx.frontend.answerOnly({});
+    if (outcome.probeChanged)
+        return kFailed;  // another probe answered: it said so, naming both
     if (outcome.keptUnarchived)
         return Fail(QStringLiteral("nothing deleted: the archive lacks items the probe holds; download them first "
                                    "(download), or give --discard-unarchived to delete them all the same"));

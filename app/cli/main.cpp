@@ -32,10 +32,17 @@ const CommandHelp kCommands[] = {
      "  command CODE [--number N] [--serial TEXT] [--yes]\n"
      "                      send one probe command as the service console does\n"},
     {"download",
-     "  download [--yes] [--records-only | --spectra-only]\n"
-     "                      copy the probe's memory into its database (Ctrl-C stops);\n"
-     "                      exit status 1 unless every chosen phase was read and stored;\n"
-     "                      --spectra-only replaces the spectra and keeps the records\n"},
+     "  download [--yes] [--records-only | --spectra-only] [--json]\n"
+     "                      copy the probe's memory into its database and the archive\n"
+     "                      (Ctrl-C, SIGTERM and SIGHUP stop and keep what was read);\n"
+     "                      exit status 1 unless every chosen phase was read and stored,\n"
+     "                      3 when the archive could not be written (a working copy that\n"
+     "                      cannot be archived is kept and nothing is read);\n"
+     "                      --spectra-only replaces the spectra and keeps the records;\n"
+     "                      items whose time no probe clock gives are stored and counted;\n"
+     "                      --json: the counts as one JSON object; when another probe\n"
+     "                      answers at the end of a phase, its items are dropped and the\n"
+     "                      download fails naming both serials\n"},
     {"history",
      "  history [--from N] [--to N] [--serial S]\n"
      "                      the stored records as tab-separated text; more than 20000\n"
@@ -48,7 +55,8 @@ const CommandHelp kCommands[] = {
      "  delete records|spectra [--yes] [--discard-unarchived]\n"
      "                      delete the probe's records or spectra, then show the counts; items\n"
      "                      of the working copy that the archive lacks are deleted only after a\n"
-     "                      second yes on the terminal or with --discard-unarchived\n"},
+     "                      second yes on the terminal or with --discard-unarchived; when\n"
+     "                      another probe answers by then, nothing is deleted\n"},
     {"settings",
      "  settings [--set alarm=N record=N spectrum=N method=A|AC gps=off|UTC+HH:00] [--yes]\n"
      "           [--allow-unarchived]\n"

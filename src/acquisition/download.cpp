@@ -1,5 +1,6 @@
 #include "acquisition/download.h"
 
+#include "acquisition/download_texts.h"
 #include "acquisition/live_cycle_displays.h"
 #include "archive/archive.h"
 #include "archive/archive_feed.h"
@@ -37,6 +38,11 @@ int LastBlock(int count, int perBlock)
 int LastSlot(int count, int perBlock)
 {
     return (count - 1) % perBlock + 1;
+}
+
+QString SerialOf(const ApplicationState& state)
+{
+    return QString::fromLatin1(TrimTrailingNuls(state.ProbeSerial));
 }
 
 }  // namespace
@@ -94,9 +100,9 @@ DownloadOutcome Downloader::DownloadProbeMemory()
     const int recordsBefore = Committed(true);
     const int spectraBefore = Committed(false);
     if (StartDownload()) {
-        RecordsPhase();
+        RunPhase(true);
         if (!endNow_)
-            SpectraPhase();
+            RunPhase(false);
         EndDownload(!endNow_);
     } else {
         EndDownload(false);
@@ -112,7 +118,19 @@ DownloadOutcome Downloader::DownloadProbeMemory()
     outcome_.archiveError = archive_->ErrorText();
     outcome_.recordsStored = Committed(true) - recordsBefore;
     outcome_.spectraStored = Committed(false) - spectraBefore;
+    // Alone, the archive's failure is the store's, reported as such.
+    if (outcome_.archiveFailed && store_)
+        Tell(DownloadMessage(DownloadText::ArchiveNotWritten, s_.LanguageIndex).arg(outcome_.archiveError),
+             MessageIcon::Critical);
     return outcome_;
+}
+
+// Whatever the archive holds uncommitted is committed first: a message box
+// or a question may stay open for as long as the user likes.
+void Downloader::Tell(const QString& text, MessageIcon icon)
+{
+    archive_->Commit();
+    fe_.showMessage(text, icon, kTitle);
 }
 
 bool Downloader::StartDownload()
@@ -123,6 +141,8 @@ bool Downloader::StartDownload()
         return false;
     fe_.setLinkBusyIcon(true);
     Send("V");
+    startSerial_ = SerialOf(s_);
+    outcome_.probeSerial = startSerial_;
     fe_.setConsoleCaption(QStringLiteral("USB detection : ") + QString::fromLatin1(s_.ProbeSerial));
     WaitSeconds(0.1);
     if (!Send("D")) {
@@ -141,6 +161,68 @@ void Downloader::ReadProbeClock()
     if (s_.BaudRate == 19200 && !Send("T"))
         return;
     archive_->NoteProbeClock(s_.ProbeTime, QDateTime::currentDateTimeUtc());
+}
+
+void Downloader::RunPhase(bool records)
+{
+    held_ = {};
+    records ? RecordsPhase() : SpectraPhase();
+    FinishStoring();
+    CommitReply();
+    if (held_.records.isEmpty() && held_.spectra.isEmpty())
+        return;
+    if (SameProbeAnswers()) {
+        ArchivePhase();
+        return;
+    }
+    DropPhase(records);
+    endNow_ = true;
+}
+
+// Only another serial in a good reply counts as another probe.
+bool Downloader::SameProbeAnswers()
+{
+    if (startSerial_.isEmpty() || !Send("V"))
+        return true;
+    const QString now = SerialOf(s_);
+    if (now == startSerial_)
+        return true;
+    outcome_.probeChanged = true;
+    outcome_.otherSerial = now;
+    return false;
+}
+
+void Downloader::DropPhase(bool records)
+{
+    const qsizetype rows = records ? held_.committedRecords : held_.committedSpectra;
+    held_ = {};
+    if (store_ && !store_->RemoveLatest(records, int(rows)))
+        Keep(false);
+    Tell(DownloadMessage(DownloadText::ProbeChangedInDownload, s_.LanguageIndex).arg(startSerial_, outcome_.otherSerial),
+         MessageIcon::Critical);
+}
+
+// The phase's items that the working copy took (alone: every item read) go
+// into the archive in one transaction.
+void Downloader::ArchivePhase()
+{
+    bool written = true;
+    for (qsizetype i = 0; written && i < held_.committedRecords; ++i)
+        written = archive_->Record(held_.records[i]);
+    for (qsizetype i = 0; written && i < held_.committedSpectra; ++i)
+        written = archive_->Spectrum(held_.spectra[i]);
+    written = archive_->Commit() && written;
+    for (qsizetype i = 0; i < held_.committedRecords; ++i)
+        outcome_.recordsTimeInvalid += held_.records[i].timeInvalid ? 1 : 0;
+    for (qsizetype i = 0; i < held_.committedSpectra; ++i)
+        outcome_.spectraTimeInvalid += held_.spectra[i].timeInvalid ? 1 : 0;
+    held_ = {};
+    if (store_)
+        return;  // the archive's failure is told at the end; the working copy goes on
+    Keep(written);
+    const archive::AddCounts records = archive_->RecordCounts(), spectra = archive_->SpectrumCounts();
+    archiveRecords_ = int(records.added + records.known);
+    archiveSpectra_ = int(spectra.added + spectra.known);
 }
 
 void Downloader::EndDownload(bool refresh)
@@ -176,7 +258,7 @@ bool Downloader::SendTwice(const char* code)
 void Downloader::NotCommunicating()
 {
     outcome_.firstReadFailed = true;
-    fe_.showMessage(LocalText(66, s_.LanguageIndex), MessageIcon::Critical, kTitle);
+    Tell(LocalText(66, s_.LanguageIndex), MessageIcon::Critical);
 }
 
 bool Downloader::AskToRead(int captionString, int count, double firstTime, double lastTime)
@@ -185,6 +267,7 @@ bool Downloader::AskToRead(int captionString, int count, double firstTime, doubl
         s_.RecordDialogState = 1;  // an archive-only download reads everything, unasked
         return true;
     }
+    archive_->Commit();
     s_.RecordDialogState = -1;
     const QString caption = LocalText(captionString, s_.LanguageIndex) + QStringLiteral(" : ") + QString::number(count);
     const DownloadPhase phase = captionString == 62 ? DownloadPhase::Records : DownloadPhase::Spectra;
@@ -222,21 +305,25 @@ bool Downloader::Keep(bool stored)
     return stored;
 }
 
-// The items of one reply are committed together, in the working copy and
-// in the archive.
+// The items of one reply are committed together to the working copy; they
+// wait for the archive until the phase ends.
 bool Downloader::CommitReply()
 {
-    if (store_) {
-        const bool flushed = Keep(store_->Flush());
-        archive_->Commit();
-        return flushed;
-    }
-    const archive::AddCounts records = archive_->RecordCounts(), spectra = archive_->SpectrumCounts();
-    if (!Keep(archive_->Commit()))
+    if (store_ && !Keep(store_->Flush())) {
+        ForgetUncommitted();
         return false;
-    archiveRecords_ = int(records.added + records.known);
-    archiveSpectra_ = int(spectra.added + spectra.known);
+    }
+    held_.committedRecords = held_.records.size();
+    held_.committedSpectra = held_.spectra.size();
     return true;
+}
+
+// A failed store or commit drops the open transaction's rows: they are not
+// the working copy's, so the archive does not get them either.
+void Downloader::ForgetUncommitted()
+{
+    held_.records.resize(held_.committedRecords);
+    held_.spectra.resize(held_.committedSpectra);
 }
 
 // Storing a reply takes a fraction of a millisecond, the next exchange many:
@@ -262,25 +349,23 @@ void Downloader::FinishStoring()
 bool Downloader::StoreRecord()
 {
     s_.SelectedProbe = 1;
-    if (store_) {
-        if (!store_->StoreRecord(1))
-            return false;
-        archive_->Record(s_.LastRecord);
-        return true;
+    if (store_ && !store_->StoreRecord(1)) {
+        ForgetUncommitted();
+        return false;
     }
-    return archive_->Record(s_.LastRecord);
+    held_.records.append(s_.LastRecord);
+    return true;
 }
 
 bool Downloader::StoreSpectrum()
 {
     s_.SelectedProbe = 1;
-    if (store_) {
-        if (!store_->StoreSpectrum(1))
-            return false;
-        archive_->Spectrum(s_.LastSpectrum);
-        return true;
+    if (store_ && !store_->StoreSpectrum(1)) {
+        ForgetUncommitted();
+        return false;
     }
-    return archive_->Spectrum(s_.LastSpectrum);
+    held_.spectra.append(s_.LastSpectrum);
+    return true;
 }
 
 void Downloader::BeginLoop()
@@ -327,7 +412,7 @@ void Downloader::RecordsPhase()
 {
     const int count = static_cast<int>(s_.RecordCount);
     if (count <= 0) {
-        fe_.showMessage(LocalText(68, s_.LanguageIndex) + QString::number(s_.RecordCount), MessageIcon::Warning, kTitle);
+        Tell(LocalText(68, s_.LanguageIndex) + QString::number(s_.RecordCount), MessageIcon::Warning);
         return;
     }
     if (IsSingleReadProbe(s_))
@@ -438,7 +523,7 @@ void Downloader::SpectraPhase()
 {
     const int count = static_cast<int>(s_.SpectrumCount);
     if (count <= 0) {
-        fe_.showMessage(LocalText(69, s_.LanguageIndex) + QString::number(s_.SpectrumCount), MessageIcon::Warning, kTitle);
+        Tell(LocalText(69, s_.LanguageIndex) + QString::number(s_.SpectrumCount), MessageIcon::Warning);
         return;
     }
     if (IsSingleReadProbe(s_))

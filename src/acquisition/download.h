@@ -4,8 +4,10 @@
 // answer one item per command, SD-card probes whole blocks.
 
 #include "archive/archive.h"
+#include "shell/application_state.h"
 
 #include <QString>
+#include <QVector>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +21,7 @@ namespace kestrel {
 
 class ProbeLink;
 class ProbeStore;
-struct ApplicationState;
+enum class MessageIcon;
 class Frontend;
 
 struct DownloadOutcome {
@@ -31,9 +33,19 @@ struct DownloadOutcome {
     bool firstReadFailed = false; // a read before the Records dialog failed: that phase was not read
     bool sdCardUnreadable = false;  // the SD card refused a block: spectra were not (all) read
     bool storeFailed = false;     // a reply could not be stored (the file could not be created, written or committed)
+    // Another probe answered at the end of a phase (a probe swapped behind
+    // the open port): that phase's items were dropped and the download ended.
+    bool probeChanged = false;
+    QString probeSerial;          // the serial the download began with
+    QString otherSerial;          // the serial that answered instead
     QString storeError;           // the store's words for the first such failure
+    // Items stored whose time field held no time a probe clock gives (erased
+    // flash, a record cut short): stored with their raw time, flagged.
+    int recordsTimeInvalid = 0;
+    int spectraTimeInvalid = 0;
     // The lasting archive beside the working copy: what was new to it, and
-    // why it could not be written (never a reason for completed() to fail).
+    // why it could not be written (the working copy's download goes on, but
+    // the download is not complete).
     qint64 recordsArchived = 0;
     qint64 spectraArchived = 0;
     bool archiveFailed = false;
@@ -44,20 +56,32 @@ struct DownloadOutcome {
     std::optional<archive::ClockOffset> probeClock;
     int pcOffsetSeconds = 0;
 
-    // Every phase the user chose was read and stored to its end.
+    // Every phase the user chose was read and stored to its end, in the
+    // working copy and in the archive.
     bool completed() const
     {
-        return probeAnswered && !readFailed && !cancelled && !firstReadFailed && !sdCardUnreadable && !storeFailed;
+        return probeAnswered && !readFailed && !cancelled && !firstReadFailed && !sdCardUnreadable && !storeFailed
+            && !probeChanged && !archiveFailed;
     }
 };
 
+// Each phase's items reach the archive only once the probe has told its
+// serial again at the phase's end and it is still the one the download
+// began with: a probe swapped behind the open port (an adapter cable, no
+// hang-up) must not have its items archived under the first serial. When
+// another probe answers, the phase's rows leave the working copy too, since
+// which of them came from which probe cannot be told, nothing more is read,
+// and the download fails naming both serials. A probe that does not answer
+// then has given no sign of another: what was read is kept, as the working
+// copy keeps it.
 class Downloader {
 public:
     // refreshViews runs at the end: the record history and the spectrum list
     // are loaded again from the new data. Every item stored also goes into
     // the lasting archive of the store's data directory; an archive that
-    // cannot be written is reported on the link status line and does not
-    // fail the download.
+    // cannot be written is reported on the link status line, the working
+    // copy's download goes on, and at its end a message says the archive
+    // was not written (archiveFailed: the download is not complete).
     Downloader(ProbeLink& link, ProbeStore& store, std::function<void()> refreshViews);
     // A download into the lasting archive alone (the monitor): no working
     // copy is written or deleted, no view refreshed, and the Records
@@ -74,6 +98,10 @@ public:
 private:
     bool StartDownload();
     void ReadProbeClock();
+    void RunPhase(bool records);
+    bool SameProbeAnswers();
+    void DropPhase(bool records);
+    void ArchivePhase();
     void RecordsPhase();
     void SpectraPhase();
     void SingleReadRecords(int count);
@@ -91,10 +119,12 @@ private:
     void ShowItemProgress(int textString, int number, int count);
     void ShowRecordsRead(int number);
     void NotCommunicating();
+    void Tell(const QString& text, MessageIcon icon);
     bool CancelRequested();
     bool StopRequested();
     bool Keep(bool stored);
     bool CommitReply();
+    void ForgetUncommitted();
     void StoreWhileNextIsAskedFor(std::function<void()> store);
     void FinishStoring();
     bool StoreRecord();
@@ -109,6 +139,14 @@ private:
     int archiveRecords_ = 0, archiveSpectra_ = 0;  // committed, archive-only downloads
     std::function<void()> refreshViews_;
     std::function<void()> pendingStore_;  // the last reply read, not yet stored
+    // The phase's items, read and (beside a working copy) stored there, not
+    // yet archived; the first `committed` are committed to the working copy.
+    struct HeldItems {
+        QVector<ProbeRecord> records;
+        QVector<ProbeSpectrum> spectra;
+        qsizetype committedRecords = 0, committedSpectra = 0;
+    } held_;
+    QString startSerial_;
     DownloadOutcome outcome_;
     bool endNow_ = false;
 };

@@ -1,5 +1,6 @@
 #include "acquisition/panel_actions.h"
 
+#include "acquisition/download_texts.h"
 #include "archive/archive.h"
 #include "archive/archive_import.h"
 #include "protocol/probe_link.h"
@@ -7,18 +8,50 @@
 #include "store/database_path.h"
 #include "store/probe_database.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <optional>
 #include "shell/application_state.h"
 #include "shell/frontend.h"
 #include "shell/string_table.h"
+#include "shell/text_helpers.h"
+
+#include <utility>
 
 namespace kestrel {
 
 namespace {
 
 const QString kTitle = QStringLiteral("kestrelGAUGE");
+
+QString SerialOf(const ApplicationState& state)
+{
+    return QString::fromLatin1(TrimTrailingNuls(state.ProbeSerial));
+}
+
+// The memory to be deleted is that of the probe the user was asked about:
+// its serial is read again just before the deletion is sent. A probe that
+// does not answer gets no deletion either. (A program that never read a
+// serial has none to compare.)
+enum class ProbeCheck { Same, Silent, Other };
+
+ProbeCheck CheckProbe(ProbeLink& link, const QString& serial)
+{
+    const ApplicationState& s = link.state();
+    if (serial.isEmpty())
+        return ProbeCheck::Same;
+    link.ProbeCommand(QStringLiteral("V"));
+    if (s.CommandOk != 1)
+        return ProbeCheck::Silent;
+    if (SerialOf(s) == serial)
+        return ProbeCheck::Same;
+    link.frontend().showMessage(
+        DownloadMessage(DownloadText::ProbeChangedNoDeletion, s.LanguageIndex).arg(serial, SerialOf(s)),
+        MessageIcon::Critical, kTitle);
+    return ProbeCheck::Other;
+}
 
 void RefreshCountsIfOk(ProbeLink& link)
 {
@@ -79,15 +112,34 @@ QString UnarchivedQuestion(bool records, qint64 count, int language)
 
 }  // namespace
 
-void PrepareReadingOfRecords(ApplicationState& state, Frontend& frontend, const DataDirectory& data)
+bool ArchiveWorkingCopy(const ApplicationState& state, Frontend& frontend, const DataDirectory& data,
+                        const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return true;
+    archive::Archive archive;
+    if (archive.Open(archive::ArchivePath(data)) && archive.ImportWorkingCopy(path, nullptr, nullptr))
+        return true;
+    frontend.showMessage(DownloadMessage(DownloadText::WorkingCopyNotArchived, state.LanguageIndex)
+                             .arg(QDir::toNativeSeparators(path), archive.ErrorText()),
+                         MessageIcon::Critical, kTitle);
+    return false;
+}
+
+bool PrepareReadingOfRecords(ApplicationState& state, Frontend& frontend, const DataDirectory& data)
 {
     state.LinkBusy = true;
     state.ProbeDatabasePath = CurrentProbeDatabasePath(state, data);
     if (!QFile::exists(state.ProbeDatabasePath))
-        return;
+        return true;
+    if (!ArchiveWorkingCopy(state, frontend, data, state.ProbeDatabasePath)) {
+        state.LinkBusy = false;
+        return false;
+    }
     DeleteCurrentProbeDatabase(state, data);
     state.LoggedIn = false;
     frontend.dataViewsCleared();
+    return true;
 }
 
 void ShowProbeCounts(ProbeLink& link)
@@ -123,16 +175,19 @@ DeleteOutcome DeleteProbeData(ProbeLink& link, const DataDirectory* data,
         outcome.keptUnarchived = true;
         return false;
     };
-    if (fe.askYesNo(LocalText(26, s.LanguageIndex), kTitle) && confirmed(true)) {
-        link.ProbeCommand(QStringLiteral("NZ"));
-        outcome.recordsSent = true;
+    const QString serial = SerialOf(s);
+    for (const bool records : {true, false}) {
+        if (fe.askYesNo(LocalText(records ? 26 : 27, s.LanguageIndex), kTitle) && confirmed(records)) {
+            const ProbeCheck check = CheckProbe(link, serial);
+            if (check != ProbeCheck::Same) {
+                outcome.probeChanged = check == ProbeCheck::Other;
+                return outcome;  // nothing more is asked or sent
+            }
+            link.ProbeCommand(records ? QStringLiteral("NZ") : QStringLiteral("NS"));
+            (records ? outcome.recordsSent : outcome.spectraSent) = true;
+        }
+        RefreshCountsIfOk(link);
     }
-    RefreshCountsIfOk(link);
-    if (fe.askYesNo(LocalText(27, s.LanguageIndex), kTitle) && confirmed(false)) {
-        link.ProbeCommand(QStringLiteral("NS"));
-        outcome.spectraSent = true;
-    }
-    RefreshCountsIfOk(link);
     return outcome;
 }
 

@@ -37,7 +37,6 @@ void ArchiveFeed::Begin(const QDateTime& downloadedAt)
     used_ = false;
     failed_ = false;
     error_.clear();
-    sinceCommit_.invalidate();
 }
 
 // Opened and begun with the first item, so that a download that reads
@@ -89,24 +88,15 @@ bool ArchiveFeed::Spectrum(const ProbeSpectrum& spectrum)
 
 bool ArchiveFeed::Commit()
 {
-    constexpr qint64 kCommitEveryMs = 1000;
-    if (!failed_ && !alone_ && sinceCommit_.isValid() && sinceCommit_.elapsed() < kCommitEveryMs)
-        return true;
-    return CommitNow();
-}
-
-bool ArchiveFeed::CommitNow()
-{
     if (failed_)
         return false;
-    sinceCommit_.start();
     return !begun_ || Keep(archive_->Commit());
 }
 
 void ArchiveFeed::End()
 {
     if (begun_) {
-        CommitNow();
+        Commit();
         archive_->EndDownload();
     }
     begun_ = false;

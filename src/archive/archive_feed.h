@@ -1,13 +1,12 @@
 #pragma once
 // What a probe download hands the lasting archive: its records and spectra,
-// committed with each reply. The archive comes second to the working copy:
+// committed a phase at a time. The archive comes second to the working copy:
 // when it cannot be opened or written, the user is told once on the link
 // status line and the download goes on without it.
 
 #include "archive/archive.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QString>
 
 namespace kestrel {
@@ -37,11 +36,9 @@ public:
     std::optional<ClockOffset> MeasuredClock() const { return clock_; }
     bool Record(const ProbeRecord& record);
     bool Spectrum(const ProbeSpectrum& spectrum);
-    // After each reply. Beside the working copy, which commits every reply
-    // itself, the archive commits at most once a second and at the end: the
-    // items are also in the working copy and still in the probe, and a
-    // second commit per reply would cost the download its pace. Alone, it
-    // commits every reply.
+    // The download hands over a phase's items once the probe has told its
+    // serial again at the phase's end, and commits them together: no write
+    // lock is held while the probe is read or the user is asked.
     bool Commit();
     void End();
 
@@ -54,7 +51,6 @@ public:
 private:
     bool Ready();
     bool Keep(bool written);
-    bool CommitNow();
 
     const ApplicationState& state_;
     Frontend& frontend_;
@@ -67,7 +63,6 @@ private:
     bool used_ = false;  // this download reached the archive
     bool failed_ = false;
     bool alone_ = false;  // the archive is the download's only store
-    QElapsedTimer sinceCommit_;
     QString error_;
 };
 

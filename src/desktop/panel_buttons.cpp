@@ -72,7 +72,8 @@ void PanelButtons::Press(int index)
 void PanelButtons::ReadProbeMemory()
 {
     ProbeActionGuard guard(program_);
-    PrepareReadingOfRecords(program_.State(), program_.Frontend(), program_.Data());
+    if (!PrepareReadingOfRecords(program_.State(), program_.Frontend(), program_.Data()))
+        return;  // the working copy could not be archived: it stays, and nothing is read
     ProbeStore store(program_.State(), program_.Frontend(), program_.Data());
     Downloader downloader(program_.Link(), store, [this] { program_.Views().ShowData(); });
     const DownloadOutcome outcome = downloader.DownloadProbeMemory();

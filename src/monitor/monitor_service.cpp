@@ -89,6 +89,7 @@ void MonitorService::StartSession(const QString& port)
     watched.thread = std::make_unique<ProbeThread>(settings);
     ProbeThread* thread = watched.thread.get();
     connect(thread, &ProbeThread::found, this, &MonitorService::OnFound);
+    connect(thread, &ProbeThread::changed, this, &MonitorService::OnChanged);
     connect(thread, &ProbeThread::lost, this, &MonitorService::OnLost);
     connect(thread, &ProbeThread::reading, this, &MonitorService::OnReading);
     connect(thread, &ProbeThread::downloaded, this, &MonitorService::OnDownloaded);
@@ -139,6 +140,25 @@ void MonitorService::OnFound(const QString& port, const archive::ProbeIdentity& 
                 {QStringLiteral("device_code"), probe.deviceCode},
                 {QStringLiteral("firmware"), probe.firmware}});
     if (!it->second.sink && sinks_)
+        it->second.sink = sinks_(probe);
+    if (it->second.sink)
+        it->second.sink->Online(probe);
+}
+
+void MonitorService::OnChanged(const QString& port, const QString& previousSerial, const archive::ProbeIdentity& probe)
+{
+    auto it = sessions_.find(port);
+    if (it == sessions_.end())
+        return;
+    QVariantMap fields = Fields(port, probe.serial);
+    fields.insert(QStringLiteral("previous_serial"), previousSerial);
+    log_.Event(QStringLiteral("probe-changed"),
+               QStringLiteral("probe %1 on %2 was replaced by probe %3").arg(previousSerial, port, probe.serial), fields);
+    it->second.serial = probe.serial;
+    if (it->second.sink)
+        it->second.sink->Offline();
+    it->second.sink.reset();
+    if (sinks_)
         it->second.sink = sinks_(probe);
     if (it->second.sink)
         it->second.sink->Online(probe);

@@ -41,6 +41,7 @@ private:
     void StartSession(const QString& port);
     void EndSession(const QString& port);
     void OnFound(const QString& port, const archive::ProbeIdentity& probe);
+    void OnChanged(const QString& port, const QString& previousSerial, const archive::ProbeIdentity& probe);
     void OnLost(const QString& port, const QString& serial);
     void OnReading(const QString& port, const archive::ProbeIdentity& probe, const archive::LiveReading& reading);
     void OnDownloaded(const QString& port, const DownloadReport& report);

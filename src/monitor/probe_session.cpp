@@ -40,6 +40,8 @@ QString DownloadProblem(const DownloadOutcome& outcome, const ApplicationState& 
         return {};
     if (outcome.storeFailed)
         return outcome.storeError;
+    if (outcome.archiveFailed)
+        return outcome.archiveError;
     if (outcome.cancelled)
         return QStringLiteral("stopped");
     if (outcome.sdCardUnreadable)
@@ -98,6 +100,7 @@ public:
 
 signals:
     void found(const QString& port, const kestrel::archive::ProbeIdentity& probe);
+    void changed(const QString& port, const QString& previousSerial, const kestrel::archive::ProbeIdentity& probe);
     void lost(const QString& port, const QString& serial);
     void reading(const QString& port, const kestrel::archive::ProbeIdentity& probe,
                  const kestrel::archive::LiveReading& reading);
@@ -174,7 +177,20 @@ private:
             Schedule(settings_.searchIntervalMs);
             return;
         }
+        NoteChangedProbe();
         TakeReading();
+    }
+
+    // Another probe behind the same open port (swapped on an adapter cable
+    // without a hang-up): its readings go under its own serial from now on.
+    void NoteChangedProbe()
+    {
+        const QString serial = QString::fromLatin1(TrimTrailingNuls(state_.ProbeSerial));
+        if (serial == identity_.serial)
+            return;
+        const QString previous = identity_.serial;
+        identity_ = archive::ProbeIdentity{serial, state_.DeviceCode.trimmed(), state_.FirmwareVersion.trimmed()};
+        emit changed(settings_.port, previous, identity_);
     }
 
     void TakeReading()
@@ -281,6 +297,7 @@ void ProbeThread::run()
 {
     ProbeSession session(settings_, stopRequested_);
     connect(&session, &ProbeSession::found, this, &ProbeThread::found, Qt::DirectConnection);
+    connect(&session, &ProbeSession::changed, this, &ProbeThread::changed, Qt::DirectConnection);
     connect(&session, &ProbeSession::lost, this, &ProbeThread::lost, Qt::DirectConnection);
     connect(&session, &ProbeSession::reading, this, &ProbeThread::reading, Qt::DirectConnection);
     connect(&session, &ProbeSession::downloadStarted, this, &ProbeThread::downloadStarted, Qt::DirectConnection);

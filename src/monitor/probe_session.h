@@ -62,6 +62,8 @@ public:
 
 signals:
     void found(const QString& port, const kestrel::archive::ProbeIdentity& probe);
+    // Another probe answers on the port the session was reading.
+    void changed(const QString& port, const QString& previousSerial, const kestrel::archive::ProbeIdentity& probe);
     void lost(const QString& port, const QString& serial);
     void reading(const QString& port, const kestrel::archive::ProbeIdentity& probe,
                  const kestrel::archive::LiveReading& reading);

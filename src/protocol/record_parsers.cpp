@@ -31,11 +31,17 @@ int32_t FoldMeasuringTime(int32_t seconds)
     return seconds > 32767 ? seconds - 65535 : seconds;
 }
 
+void FlagTime(ProbeRecord& record)
+{
+    record.timeInvalid = !IsClockTime(record.time);
+}
+
 void ParseSlowRecord(ParseContext& context)
 {
     ApplicationState& state = context.state;
     const Layout<ProbeRecord> layout = RecordLayout(false);
     context.walker.walk(layout, kSlowBase, state.LastRecord);
+    FlagTime(state.LastRecord);
     PlaceConcentration(state.LastRecord);
     state.ProbeTime = state.LastRecord.time;
     context.lines(DumpLines(layout, state.LastRecord));
@@ -50,6 +56,7 @@ void ParseFastRecords(ParseContext& context)
     for (int k = 0; k < (block ? kRecordsPerBlock : 1); ++k) {
         ProbeRecord& record = state.RecordBlock[k];
         context.walker.walk(layout, kFastBase + kRecordStride * k, record);
+        FlagTime(record);
         state.ProbeTime = record.time;
         context.lines({QStringLiteral("Record No.:%1").arg(k + 1)});
         context.lines(DumpLines(layout, record));
@@ -62,6 +69,7 @@ void ParseFastRecords(ParseContext& context)
 SpectrumReading ReadSpectrum(ParseContext& context, Layout<SpectrumReading> layout, int base, SpectrumReading reading)
 {
     context.walker.walk(layout, base, reading);
+    reading.spectrum.timeInvalid = !IsClockTime(reading.spectrum.time);
     reading.spectrum.measuringTime = FoldMeasuringTime(reading.seconds);
     context.state.ProbeTime = reading.spectrum.time;
     return reading;

@@ -10,7 +10,7 @@
 namespace kestrel {
 namespace {
 
-constexpr qint64 kReplyLongMax = 2147483647;  // uint32 fields stop here (ReplyLong)
+constexpr qint64 kReplyLongMax = kLastClockSecond;  // uint32 fields stop here (ReplyLong)
 
 template <class T>
 constexpr bool kIsNumber = std::is_arithmetic_v<T>;
@@ -95,6 +95,7 @@ FieldValue Decode(const QByteArray& bytes, Kind kind)
     case Kind::Uint8:
     case Kind::Uint16:
     case Kind::Time32:
+    case Kind::ItemTime32:
     case Kind::Text:
     case Kind::Bytes:
         break;

@@ -16,7 +16,12 @@
 
 namespace kestrel {
 
-enum class Kind { Uint8, Int8, Uint16, Uint32, Time32, Text, Bytes };
+// Time32 is the probe clock, which counts signed seconds: a value past them
+// fails the reply. ItemTime32 is a stored record's or spectrum's time: the
+// probe hands back whatever its memory holds there (erased flash reads as
+// all ones, a record cut short by a dead battery keeps half a time), so the
+// raw value is kept and the item's parser flags it.
+enum class Kind { Uint8, Int8, Uint16, Uint32, Time32, ItemTime32, Text, Bytes };
 
 struct Encoding {
     Kind kind;
@@ -28,6 +33,11 @@ inline constexpr Encoding kInt8{Kind::Int8, 1};
 inline constexpr Encoding kUint16{Kind::Uint16, 2};
 inline constexpr Encoding kUint32{Kind::Uint32, 4};
 inline constexpr Encoding kTime32{Kind::Time32, 4};
+inline constexpr Encoding kItemTime32{Kind::ItemTime32, 4};
+
+// The last second a probe clock can give.
+inline constexpr qint64 kLastClockSecond = 2147483647;
+inline bool IsClockTime(double seconds) { return seconds <= double(kLastClockSecond); }
 constexpr Encoding Text(int width) { return {Kind::Text, width}; }
 constexpr Encoding Bytes(int width) { return {Kind::Bytes, width}; }
 

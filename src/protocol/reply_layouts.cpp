@@ -98,7 +98,7 @@ const StateRow kGps[] = {
 
 // At 19200 the concentration lands in ARn; the parser moves it by the method byte.
 const RecordRow kRecordSlow[] = {
-    {0, kTime32, FIELD(time), "Date & Time = ", Shown::DateTimeMinutes},
+    {0, kItemTime32, FIELD(time), "Date & Time = ", Shown::DateTimeMinutes},
     {4, kUint32, FIELD(ARn), "ARn = "},
     {8, kInt8, FIELD(T), "T = "},
     {9, kUint8, FIELD(H), "H = "},
@@ -111,7 +111,7 @@ const RecordRow kRecordSlow[] = {
 };
 
 const RecordRow kRecordFast[] = {
-    {0, kTime32, FIELD(time), "Date & Time = ", Shown::DateTime},
+    {0, kItemTime32, FIELD(time), "Date & Time = ", Shown::DateTime},
     {4, kInt8, FIELD(T), "T = "},
     {5, kUint8, FIELD(H), "H = "},
     {6, kUint32, FIELD(ARn), "ARn = "},
@@ -124,25 +124,25 @@ const RecordRow kRecordFast[] = {
 };
 
 const SpectrumRow kSpectrumSlowSingle[] = {
-    {0, kTime32, FIELD(spectrum.time), "Date & Time = ", Shown::DateTimeMinutes},
+    {0, kItemTime32, FIELD(spectrum.time), "Date & Time = ", Shown::DateTimeMinutes},
     {4, kUint16, FIELD(seconds), "Time of meas. = ", Shown::Number, " (s)"},
     {6, Bytes(96), FIELD(spectrum.channels), "Spectrum : ", Shown::Channels},
 };
 
 const SpectrumRow kSpectrumFastSingle[] = {
-    {0, kTime32, FIELD(spectrum.time), "Date & Time = ", Shown::DateTimeMinutes},
+    {0, kItemTime32, FIELD(spectrum.time), "Date & Time = ", Shown::DateTimeMinutes},
     {4, kUint16, FIELD(seconds), "Time of meas. = ", Shown::Number, " (s)"},
     {6, Bytes(96), FIELD(spectrum.channels)},
 };
 
 const SpectrumRow kSpectrumLiveBlock[] = {
-    {0, kTime32, FIELD(spectrum.time), "Date & Time = ", Shown::DateTime},
+    {0, kItemTime32, FIELD(spectrum.time), "Date & Time = ", Shown::DateTime},
     {4, kUint16, FIELD(seconds), "Time of meas. = "},
     {6, Bytes(96), FIELD(spectrum.channels)},
 };
 
 const SpectrumRow kSpectrumStoredBlock[] = {
-    {0, kTime32, FIELD(spectrum.time), "Date & Time = ", Shown::DateTime},
+    {0, kItemTime32, FIELD(spectrum.time), "Date & Time = ", Shown::DateTime},
     {4, kUint16, FIELD(seconds)},
     {6, Bytes(96), FIELD(spectrum.channels)},
 };

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,10 @@ const QString kInsert[2] = {
     QStringLiteral("INSERT INTO S_zaznam (ID_Z, Cas, ARn, ACRn, T, H, N1, N2, N3, N4, VN, Alg) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
     QStringLiteral("INSERT INTO S_spektrum (ID_Z, Cas, T, Spe) VALUES (?, ?, ?, ?)"),
+};
+const QString kRemoveLatest[2] = {
+    QStringLiteral("DELETE FROM S_zaznam WHERE ID_Z IN (SELECT ID_Z FROM S_zaznam ORDER BY ID_Z DESC LIMIT ?)"),
+    QStringLiteral("DELETE FROM S_spektrum WHERE ID_Z IN (SELECT ID_Z FROM S_spektrum ORDER BY ID_Z DESC LIMIT ?)"),
 };
 const QString kLargestId[2] = {
     QStringLiteral("SELECT MAX(ID_Z) FROM S_zaznam"),
@@ -153,6 +158,32 @@ bool ProbeStore::Flush()
         return true;
     }
     return DropPending();
+}
+
+bool ProbeStore::RemoveLatest(bool records, int count)
+{
+    const Table table = records ? Records : Spectra;
+    if (count <= 0)
+        return true;
+    if (!database_.IsOpen() || !Flush())
+        return Report(database_.IsOpen() ? lastError_ : QStringLiteral("no probe database is open"));
+    if (!database_.Begin())
+        return Report(database_.ErrorText());
+    QSqlQuery query = database_.NewQuery();
+    query.prepare(kRemoveLatest[table]);
+    query.bindValue(0, count);
+    if (!query.exec()) {
+        database_.Fail(DescribeSqlError(query));
+        database_.Rollback();
+        return Report(database_.ErrorText());
+    }
+    const int removed = query.numRowsAffected();
+    query.finish();
+    if (!database_.Commit())
+        return DropPending();
+    committed_[table] -= std::min(removed, committed_[table]);
+    ForgetCounters();
+    return true;
 }
 
 // Rows of a reply are kept together: after a failure none of the open

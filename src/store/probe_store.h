@@ -38,6 +38,12 @@ public:
     // failed: those rows are gone and the link status line says so.
     bool Flush();
 
+    // Removes the `count` rows this store committed last to the records or
+    // the spectra table, and commits: the rows of a download phase that
+    // turned out to come from another probe. False, with the link status
+    // line saying why, when they could not be removed.
+    bool RemoveLatest(bool records, int count);
+
     // Rows this store has committed, per table.
     int RecordsCommitted() const { return committed_[Records]; }
     int SpectraCommitted() const { return committed_[Spectra]; }

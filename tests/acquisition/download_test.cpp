@@ -3,12 +3,15 @@
 #include "support/qt_printers.h"
 
 #include "acquisition/download.h"
+#include "archive/archive.h"
 #include "shell/data_directory.h"
 #include "shell/string_table.h"
 #include "shell/text_helpers.h"
 #include "views/record_history_model.h"
+#include "store/probe_columns.h"
 #include "store/probe_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -60,10 +63,11 @@ QList<qint64> Range(int from, int to)
 
 class Download : public ::testing::Test {
 protected:
-    void Start(const char* preset, int records, int spectra)
+    void Start(const char* preset, int records, int spectra, const QStringList& more = {})
     {
         link = std::make_unique<LinkFixture>(Preset(QString::fromLatin1(preset),
-            {QStringLiteral("--records"), QString::number(records), QStringLiteral("--spectra"), QString::number(spectra)}));
+            QStringList{QStringLiteral("--records"), QString::number(records), QStringLiteral("--spectra"),
+                        QString::number(spectra)} + more));
         ASSERT_TRUE(link->sim.started());
         ASSERT_TRUE(link->Detect());
         ASSERT_TRUE(link->Send(QStringLiteral("V")));
@@ -341,6 +345,132 @@ TEST_F(Download, VanishingProbeKeepsWhatWasStored)
     EXPECT_EQ(rows.records, Range(1, 6));
     EXPECT_EQ(rows.integrity, QStringLiteral("ok"));
     EXPECT_FALSE(link->state.LinkBusy);
+}
+
+QStringList CasColumn(const QString& path, const QString& table)
+{
+    QStringList times;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("download-cas"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT Cas FROM %1 ORDER BY ID_Z").arg(table));
+            while (q.next())
+                times << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("download-cas"));
+    return times;
+}
+
+// A record or spectrum whose time the probe's clock cannot have given
+// (erased flash reads as all ones, a record cut short keeps half a time) is
+// read, stored with its raw time at its own number, and counted, and every
+// item after it is read too, whether it lies in the middle or last, single
+// or in an SD block.
+TEST_F(Download, AnItemWithATimeNoClockGivesIsKeptAndCounted)
+{
+    struct Case {
+        const char* preset;
+        int records, spectra;
+        int oddRecord, oddSpectrum;
+        const char* raw;
+    };
+    const Case cases[] = {
+        {"kavor", 6, 4, 3, 4, "0xFFFFFFFF"},
+        {"kavor", 6, 4, 6, 2, "0xFFFF1234"},
+        {"zimov", 5, 3, 5, 1, "0xFFFFFFFF"},
+        {"meltika-sd", 20, 7, 9, 7, "0xFFFFFFFF"},
+        {"meltika-sd", 20, 7, 20, 3, "0xFFFF1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " record " + std::to_string(c.oddRecord) + " spectrum "
+                     + std::to_string(c.oddSpectrum));
+        const QString raw = QString::fromLatin1(c.raw);
+        ASSERT_NO_FATAL_FAILURE(Start(c.preset, c.records, c.spectra,
+                                      {QStringLiteral("--odd-time"), QStringLiteral("record:%1:%2").arg(c.oddRecord).arg(raw),
+                                       QStringLiteral("--odd-time"), QStringLiteral("spectrum:%1:%2").arg(c.oddSpectrum).arg(raw)}));
+        QFile::remove(DatabasePath());
+        QDir(data->ArchiveDirectory()).removeRecursively();
+        link->frontend.dialogAnswers << 1 << 1;
+        const DownloadOutcome outcome = Run();
+        EXPECT_TRUE(outcome.completed());
+        EXPECT_EQ(outcome.recordsStored, c.records);
+        EXPECT_EQ(outcome.spectraStored, c.spectra);
+        EXPECT_EQ(outcome.recordsTimeInvalid, 1);
+        EXPECT_EQ(outcome.spectraTimeInvalid, 1);
+        EXPECT_EQ(outcome.recordsArchived, c.records);
+        EXPECT_EQ(outcome.spectraArchived, c.spectra);
+        const DbRows rows = ReadDatabase(DatabasePath());
+        EXPECT_EQ(rows.records, Range(1, c.records));
+        EXPECT_EQ(rows.spectra, Range(1, c.spectra));
+        const QString rawTime = CasText(double(raw.toUInt(nullptr, 16)));
+        EXPECT_EQ(CasColumn(DatabasePath(), QStringLiteral("S_zaznam")).value(c.oddRecord - 1), rawTime);
+        EXPECT_EQ(CasColumn(DatabasePath(), QStringLiteral("S_spektrum")).value(c.oddSpectrum - 1), rawTime);
+    }
+}
+
+// A probe swapped behind the open port (an adapter cable, no hang-up): the
+// serial read at the end of the phase tells. Nothing of that phase stays
+// under the first serial, in the working copy or in the archive, nothing
+// more is read, and the user is told naming both serials; a phase checked
+// before the swap is kept whole.
+TEST_F(Download, ItemsOfAnotherProbeBehindThePortAreKeptNowhereUnderTheFirstSerial)
+{
+    struct Case {
+        const char* preset;
+        int records, spectra;
+        bool inSpectra;  // the swap comes at the spectra question, else while records are read
+    };
+    const Case cases[] = {
+        {"kavor", 8, 3, false}, {"kavor", 8, 3, true}, {"meltika-sd", 40, 7, false}, {"meltika-sd", 40, 7, true},
+    };
+    const QString other = QStringLiteral("SWAPPED001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + (c.inSpectra ? " spectra" : " records"));
+        ASSERT_NO_FATAL_FAILURE(Start(c.preset, c.records, c.spectra));
+        QFile::remove(DatabasePath());
+        QDir(data->ArchiveDirectory()).removeRecursively();
+        RecordingFrontend& fe = link->frontend;
+        fe.dialogAnswers << 1 << 1;
+        const QString swap = QStringLiteral("swap ") + other;
+        if (c.inSpectra)
+            fe.onDialog = [&](const QString& caption) {
+                if (caption.startsWith(QStringLiteral("Spectra")))
+                    Inject(swap);
+            };
+        else
+            fe.onProgress = [&](int shown) {
+                if (shown == 3)
+                    Inject(swap);
+            };
+        const DownloadOutcome outcome = Run();
+        const QString first = link->state.ProbeList[1];
+        const int kept = c.inSpectra ? c.records : 0;
+        EXPECT_FALSE(outcome.completed());
+        EXPECT_TRUE(outcome.probeChanged);
+        EXPECT_EQ(outcome.probeSerial, first);
+        EXPECT_EQ(outcome.otherSerial, other);
+        EXPECT_EQ(outcome.recordsStored, kept);
+        EXPECT_EQ(outcome.spectraStored, 0);
+        EXPECT_EQ(fe.dialogs.size(), c.inSpectra ? 2 : 1);
+        const DbRows rows = ReadDatabase(DatabasePath());
+        EXPECT_EQ(rows.records, Range(1, kept));
+        EXPECT_TRUE(rows.spectra.isEmpty());
+        archive::Archive archive;
+        ASSERT_TRUE(archive.Open(archive::ArchivePath(*data)));
+        EXPECT_EQ(archive.Records(first, {}).size(), kept);
+        qint64 spectra = 0;
+        archive.ForEachSpectrum(first, {}, [&](const archive::ArchivedSpectrum&) { return ++spectra, true; });
+        EXPECT_EQ(spectra, 0);
+        EXPECT_FALSE(archive.HasProbe(other));
+        ASSERT_FALSE(fe.messages.isEmpty());
+        EXPECT_EQ(fe.messages.last().text,
+                  QStringLiteral("Probe %1 was replaced by probe %2 during the download.\n"
+                                 "The items read since the probe was last checked were not kept.").arg(first, other));
+        EXPECT_EQ(fe.messages.last().icon, MessageIcon::Critical);
+    }
 }
 
 TEST_F(Download, SilentProbeReadsNothing)

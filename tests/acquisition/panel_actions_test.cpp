@@ -58,6 +58,31 @@ TEST(DeleteProbeData, AsksForRecordsThenSpectraAndRefreshesTheCounts)
     EXPECT_TRUE(SimState(f).contains(QStringLiteral("records=0 spectra=4")));
 }
 
+// A probe swapped behind the open port while the user is asked keeps its
+// memory: the serial is read again before the deletion is sent.
+TEST(DeleteProbeData, AnotherProbeAnsweringNowGetsNoDeletion)
+{
+    LinkFixture f(Preset(QStringLiteral("kavor"), {QStringLiteral("--serial"), QStringLiteral("KV0000001"),
+                                                   QStringLiteral("--records"), QStringLiteral("9"),
+                                                   QStringLiteral("--spectra"), QStringLiteral("4")}));
+    ASSERT_TRUE(f.Detect());
+    ASSERT_TRUE(f.Send(QStringLiteral("V")));
+    f.state.SelectedProbe = 1;
+    f.frontend.answers << true << true;
+    f.frontend.onQuestion = [&f](const QString&) {
+        QString reply;
+        EXPECT_TRUE(f.sim.control(QStringLiteral("swap KV0000002"), &reply)) << reply.toStdString();
+        f.frontend.onQuestion = nullptr;
+    };
+    EXPECT_TRUE(DeleteProbeData(f.link).probeChanged);
+    EXPECT_EQ(f.frontend.questions.size(), 1);
+    EXPECT_TRUE(SimState(f).contains(QStringLiteral("records=9 spectra=4")));
+    ASSERT_EQ(f.frontend.messages.size(), 1);
+    EXPECT_EQ(f.frontend.messages.first().text,
+              QStringLiteral("Probe KV0000001 was replaced by probe KV0000002.\nNothing was deleted."));
+    EXPECT_EQ(f.frontend.messages.first().icon, MessageIcon::Critical);
+}
+
 TEST(ReadingOfRecords, DeletesTheWorkingCopyAndEndsTheLogin)
 {
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 #include "support/qt_printers.h"
 
 #include "acquisition/download.h"
+#include "acquisition/panel_actions.h"
 #include "archive/archive.h"
 #include "shell/data_directory.h"
 #include "shell/text_helpers.h"
@@ -15,8 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kestrel;
 using namespace kestrel::test;
@@ -111,7 +115,10 @@ TEST_F(ArchiveDownload, MemoryThatGrewIsArchivedAsTheUnionWithoutDuplicates)
     EXPECT_FALSE(probes[0].identity.firmware.isEmpty());
 }
 
-TEST_F(ArchiveDownload, UnwritableArchiveLeavesTheWorkingCopyDownloadWhole)
+// The working copy's download goes on without the archive, but it is no
+// complete download, and the user is told so in a message, not only on the
+// status line.
+TEST_F(ArchiveDownload, UnwritableArchiveFailsTheDownloadAndLeavesTheWorkingCopyWhole)
 {
     ASSERT_NO_FATAL_FAILURE(Start(20, 4));
     QFile blocker(data->ArchiveDirectory());  // a file where the folder should be
@@ -119,18 +126,77 @@ TEST_F(ArchiveDownload, UnwritableArchiveLeavesTheWorkingCopyDownloadWhole)
     blocker.close();
 
     const DownloadOutcome outcome = DownloadIntoWorkingCopy();
-    EXPECT_TRUE(outcome.completed());
+    EXPECT_FALSE(outcome.completed());
     EXPECT_EQ(outcome.recordsStored, 20);
     EXPECT_EQ(outcome.spectraStored, 4);
     EXPECT_TRUE(outcome.archiveFailed);
     EXPECT_FALSE(outcome.storeFailed);
     EXPECT_EQ(link->frontend.linkStatusLines.filter(QStringLiteral("without the archive")).size(), 1)
         << link->frontend.linkStatusLines.join(u'\n').toStdString();
+    ASSERT_FALSE(link->frontend.messages.isEmpty());
+    EXPECT_TRUE(link->frontend.messages.last().text.startsWith(
+        QStringLiteral("The downloaded data were not written to the archive: ")));
+    EXPECT_EQ(link->frontend.messages.last().icon, MessageIcon::Critical);
     ProbeDatabase copy;
     ASSERT_TRUE(copy.Open(CurrentProbeDatabasePath(link->state, *data)));
     QSqlQuery count = copy.NewQuery();
     ASSERT_TRUE(count.exec(QStringLiteral("SELECT COUNT(*) FROM S_zaznam")) && count.next());
     EXPECT_EQ(count.value(0).toInt(), 20);
+}
+
+// Before the working copy is replaced, what it holds that the archive lacks
+// goes into the archive; when that cannot be done, the copy stays and no
+// download may follow.
+TEST_F(ArchiveDownload, TheWorkingCopyIsArchivedBeforeItIsReplaced)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(20, 4));
+    QFile blocker(data->ArchiveDirectory());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ASSERT_TRUE(DownloadIntoWorkingCopy().archiveFailed);
+    const QString copy = CurrentProbeDatabasePath(link->state, *data);
+    ASSERT_TRUE(QFile::exists(copy));
+
+    link->frontend.messages.clear();
+    EXPECT_FALSE(PrepareReadingOfRecords(link->state, link->frontend, *data));
+    EXPECT_TRUE(QFile::exists(copy));
+    EXPECT_FALSE(link->state.LinkBusy);
+    ASSERT_EQ(link->frontend.messages.size(), 1);
+    EXPECT_TRUE(link->frontend.messages.first().text.startsWith(QStringLiteral("The working copy ")))
+        << link->frontend.messages.first().text.toStdString();
+    EXPECT_EQ(link->frontend.messages.first().icon, MessageIcon::Critical);
+
+    ASSERT_TRUE(QFile::remove(data->ArchiveDirectory()));
+    EXPECT_TRUE(PrepareReadingOfRecords(link->state, link->frontend, *data));
+    EXPECT_FALSE(QFile::exists(copy));
+    archive::AddCounts spectra;
+    EXPECT_EQ(Archived(&spectra).size(), 20);
+    EXPECT_EQ(spectra.added, 4);
+}
+
+// No write lock is held while the user is asked: another program can write
+// to the archive while the spectra question is open.
+TEST_F(ArchiveDownload, AnotherConnectionCanWriteWhileTheDownloadAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(40, 4));
+    std::optional<bool> couldWrite;
+    link->frontend.onDialog = [&](const QString& caption) {
+        if (!caption.startsWith(QStringLiteral("Spectra")))
+            return;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other-writer"));
+            other.setDatabaseName(archive::ArchivePath(*data));
+            other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            QSqlQuery q(other);
+            couldWrite = other.open() && q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other-writer"));
+    };
+    const DownloadOutcome outcome = DownloadIntoWorkingCopy();
+    EXPECT_TRUE(outcome.completed());
+    ASSERT_TRUE(couldWrite.has_value());
+    EXPECT_TRUE(*couldWrite);
 }
 
 // The monitor's download: the archive alone, no question, no working copy.
@@ -152,6 +218,27 @@ TEST_F(ArchiveDownload, ArchiveOnlyDownloadAsksNothingAndLeavesNoWorkingCopy)
     EXPECT_TRUE(second.completed());
     EXPECT_EQ(second.recordsArchived, 2);
     EXPECT_EQ(archive.Records(Serial(), {}).size(), 35);
+}
+
+// The monitor's download of a probe swapped behind the open port archives
+// nothing of the phase in which another probe began to answer.
+TEST_F(ArchiveDownload, ArchiveOnlyDownloadKeepsTheChangedPhaseOutOfTheArchive)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(33, 7));
+    link->frontend.onProgress = [this](int shown) {
+        if (shown == 3) {
+            EXPECT_TRUE(link->sim.control(QStringLiteral("swap SWAPPED002")));
+        }
+    };
+    archive::Archive archive;
+    ASSERT_TRUE(archive.Open(archive::ArchivePath(*data)));
+    const DownloadOutcome outcome = Downloader(link->link, archive).DownloadProbeMemory();
+    EXPECT_TRUE(outcome.probeChanged);
+    EXPECT_FALSE(outcome.completed());
+    EXPECT_EQ(outcome.recordsStored, 0);
+    EXPECT_EQ(outcome.spectraStored, 0);
+    EXPECT_TRUE(archive.Records(link->state.ProbeList[1], {}).isEmpty());
+    EXPECT_FALSE(archive.HasProbe(QStringLiteral("SWAPPED002")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "support/cli_runner.h"
 #include "support/sim_process.h"
 
+#include "archive/archive.h"
 #include "store/probe_database.h"
 
 #include <QDateTime>
@@ -87,6 +88,16 @@ protected:
         EXPECT_EQ(run.out.contains(QStringLiteral("database: ")), QFileInfo(path).isFile()) << run.out.toStdString();
     }
 
+    // Records of the probe in the data directory's archive; -1 when it cannot be read.
+    int ArchivedRecords() const
+    {
+        kestrel::archive::Archive archive;
+        if (!archive.Open(dir.filePath(QStringLiteral("ARCHIVE/archive.sqlite"))))
+            return -1;
+        const QVector<kestrel::archive::ArchivedProbe> probes = archive.Probes(kSerial);
+        return probes.isEmpty() ? 0 : int(probes.first().records);
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<SimProcess> sim;
 };
@@ -98,6 +109,30 @@ TEST_F(CliTruth, ACompleteDownloadSucceedsAndNamesItsFile)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(Printed(run.out, QStringLiteral("records")), 40);
     ExpectCountsMatchTheFile(run, DatabasePath());
+}
+
+// Items whose time no clock gives are stored and counted, in the text and
+// in the JSON object alike; the download still succeeds.
+TEST_F(CliTruth, ItemsWithAnInvalidTimeAreCountedAndTheRunSucceeds)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--odd-time"), QStringLiteral("record:17"), QStringLiteral("--odd-time"),
+                                   QStringLiteral("record:40:0xFFFF1234"), QStringLiteral("--odd-time"),
+                                   QStringLiteral("spectrum:7")}));
+    const CliRun text = Download();
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_EQ(Printed(text.out, QStringLiteral("records")), 40);
+    EXPECT_TRUE(text.out.contains(QStringLiteral("stored with an invalid time: 2 records, 1 spectra"))) << text.out.toStdString();
+    ExpectCountsMatchTheFile(text, DatabasePath());
+
+    const CliRun json = Run({QStringLiteral("download"), QStringLiteral("--yes"), QStringLiteral("--json")});
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(o.value(QStringLiteral("completed")), QJsonValue(true)) << json.out.toStdString();
+    EXPECT_EQ(o.value(QStringLiteral("records_stored")).toInt(), 40);
+    EXPECT_EQ(o.value(QStringLiteral("spectra_stored")).toInt(), 7);
+    EXPECT_EQ(o.value(QStringLiteral("records_time_invalid")).toInt(), 2);
+    EXPECT_EQ(o.value(QStringLiteral("spectra_time_invalid")).toInt(), 1);
+    EXPECT_EQ(o.value(QStringLiteral("database")).toString(), DatabasePath());
 }
 
 TEST_F(CliTruth, AProbeThatStopsAnsweringBeforeTheDialogFailsTheRun)
@@ -169,27 +204,88 @@ TEST_F(CliTruth, SpectraOnlyLeavesTheStoredRecordsAlone)
     EXPECT_EQ(Rows(DatabasePath(), QStringLiteral("S_spektrum")), 7);  // replaced, not appended
 }
 
-TEST_F(CliTruth, OneCtrlCStopsTheDownloadAfterTheCurrentBlock)
+// Ctrl-C, a closed terminal (SIGHUP) and a stop request (SIGTERM) end the
+// download after the current block; what was read is in the working copy
+// and in the archive alike.
+TEST_F(CliTruth, AStopSignalEndsTheDownloadAfterTheCurrentBlockAndKeepsWhatWasRead)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--pace")}, 20000, 0));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--pace")}, 20000, 0));
+        QFile::remove(DatabasePath());
+        QDir(dir.filePath(QStringLiteral("ARCHIVE"))).removeRecursively();
+        QProcess cli;
+        PrepareCli(cli, Args({QStringLiteral("download"), QStringLiteral("--yes")}));
+        cli.start();
+        ASSERT_TRUE(cli.waitForStarted());
+        // Rows appear block by block; once some are in, the download is under way.
+        QDeadlineTimer deadline(30000);
+        while (Rows(DatabasePath(), QStringLiteral("S_zaznam")) < 16 && !deadline.hasExpired()
+               && cli.state() == QProcess::Running)
+            cli.waitForFinished(50);
+        ASSERT_EQ(cli.state(), QProcess::Running) << cli.readAllStandardError().toStdString();
+        ::kill(pid_t(cli.processId()), signal);
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        const CliRun run{cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+                         QString::fromUtf8(cli.readAllStandardOutput()), QString::fromUtf8(cli.readAllStandardError())};
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("cancelled"))) << run.err.toStdString();
+        const int stored = Printed(run.out, QStringLiteral("records"));
+        EXPECT_GT(stored, 0);
+        EXPECT_LT(stored, 20000);
+        ExpectCountsMatchTheFile(run, DatabasePath());
+        EXPECT_EQ(ArchivedRecords(), stored);
+    }
+}
+
+// An archive that cannot be written fails the run with a status of its
+// own; a working copy that cannot be archived is kept, and nothing is read.
+TEST_F(CliTruth, AnArchiveThatCannotBeWrittenFailsTheRunWithItsOwnStatus)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({}));
+    QFile blocker(dir.filePath(QStringLiteral("ARCHIVE")));  // a file where the folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const CliRun first = Download();
+    EXPECT_EQ(first.exitCode, 3) << first.err.toStdString();
+    EXPECT_TRUE(first.err.contains(QStringLiteral("not written to the archive"))) << first.err.toStdString();
+    ExpectCountsMatchTheFile(first, DatabasePath());
+
+    const CliRun again = Download();
+    EXPECT_EQ(again.exitCode, 3) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(QStringLiteral("could not be added to the archive"))) << again.err.toStdString();
+    EXPECT_EQ(Rows(DatabasePath(), QStringLiteral("S_zaznam")), 40);
+
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("ARCHIVE"))));
+    const CliRun spectra = Run({QStringLiteral("download"), QStringLiteral("--yes"), QStringLiteral("--spectra-only")});
+    EXPECT_EQ(spectra.exitCode, 0) << spectra.err.toStdString();
+    EXPECT_EQ(ArchivedRecords(), 40);  // the working copy's records, archived before its spectra were replaced
+}
+
+// Another probe behind the open port by the end of the records: none of
+// them is kept under the first serial, and the run fails naming both.
+TEST_F(CliTruth, AProbeSwappedBehindThePortFailsTheRunNamingBothSerials)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--pace")}, 3000, 0));
     QProcess cli;
     PrepareCli(cli, Args({QStringLiteral("download"), QStringLiteral("--yes")}));
     cli.start();
     ASSERT_TRUE(cli.waitForStarted());
-    // Rows appear block by block; once some are in, the download is under way.
     QDeadlineTimer deadline(30000);
     while (Rows(DatabasePath(), QStringLiteral("S_zaznam")) < 16 && !deadline.hasExpired()
            && cli.state() == QProcess::Running)
         cli.waitForFinished(50);
     ASSERT_EQ(cli.state(), QProcess::Running) << cli.readAllStandardError().toStdString();
-    ::kill(pid_t(cli.processId()), SIGINT);
-    ASSERT_TRUE(cli.waitForFinished(30000));
+    Inject(QStringLiteral("swap ML00099999"));
+    ASSERT_TRUE(cli.waitForFinished(60000));
     const CliRun run{cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
                      QString::fromUtf8(cli.readAllStandardOutput()), QString::fromUtf8(cli.readAllStandardError())};
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QStringLiteral("cancelled"))) << run.err.toStdString();
-    EXPECT_LT(Printed(run.out, QStringLiteral("records")), 20000);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Probe %1 was replaced by probe ML00099999").arg(kSerial)))
+        << run.err.toStdString();
+    EXPECT_EQ(Printed(run.out, QStringLiteral("records")), 0);
     ExpectCountsMatchTheFile(run, DatabasePath());
+    EXPECT_EQ(ArchivedRecords(), 0);
 }
 
 TEST_F(CliTruth, ExportingMoreRecordsThanTheHistoryShowsFails)

@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -169,25 +170,51 @@ TEST(Monitor, SigtermInTheMiddleOfADownloadEndsItAndKeepsWhatWasRead)
     MonitorProcess monitor(data.path(), {QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--download-every"),
                                          QStringLiteral("1h")});
     ASSERT_TRUE(monitor.waitForEvent(QStringLiteral("download-started"), kFindMs));
-    // Some records are in (each reply is committed as it comes) before the stop.
-    archive::Archive archive;
+    // Some records are read before the stop (the probe has answered for them;
+    // they reach the archive at the end of their phase).
     QDeadlineTimer deadline(kFindMs);
-    qint64 stored = 0;
-    while (stored < 20 && !deadline.hasExpired()) {
+    int answered = 0;
+    while (answered < 40 && !deadline.hasExpired()) {
         QThread::msleep(50);
-        if (archive.IsOpen() || archive.Open(archive::ArchivePath(DataDirectory(data.path()))))
-            archive.ForEachRecord(QStringLiteral("MONTERM6"), {}, [&](const archive::ArchivedRecord&) {
-                return ++stored, true;
-            });
-        stored = stored >= 20 ? stored : 0;
+        QString counts;
+        sim.control(QStringLiteral("counts"), &counts);
+        answered = QRegularExpression(QStringLiteral("answered=(\\d+)")).match(counts).captured(1).toInt();
     }
-    ASSERT_GE(stored, 20);
+    ASSERT_GE(answered, 40);
     // Two seconds is what a service manager is told to allow; the test
     // leaves room for a loaded machine.
     EXPECT_TRUE(monitor.terminate(5000));
     ASSERT_TRUE(monitor.waitForEvent(QStringLiteral("downloaded"), 0));
     const QJsonObject event = monitor.events().at(monitor.events().size() - 2);
     EXPECT_FALSE(event.value(QStringLiteral("completed")).toBool());
-    EXPECT_GE(event.value(QStringLiteral("records_added")).toInt(), 20);
-    EXPECT_LT(event.value(QStringLiteral("records_added")).toInt(), 2000);
+    const int added = event.value(QStringLiteral("records_added")).toInt();
+    EXPECT_GE(added, 20);
+    EXPECT_LT(added, 2000);
+    archive::Archive archive;
+    ASSERT_TRUE(archive.Open(archive::ArchivePath(DataDirectory(data.path()))));
+    EXPECT_EQ(archive.Records(QStringLiteral("MONTERM6"), {}).size(), added);
+}
+
+// Another probe behind the same open port is noticed on the next tick: its
+// readings go under its own serial, and the log says so.
+TEST(Monitor, AProbeSwappedBehindTheOpenPortIsReadUnderItsOwnSerial)
+{
+    SimProcess sim(Sim("zimov", "MONSWAP7"));
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir data;
+    MonitorProcess monitor(data.path(), {QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--download-every"),
+                                         QStringLiteral("0")});
+    ASSERT_TRUE(monitor.waitForEvent(QStringLiteral("probe-found"), kFindMs, WithSerial(QStringLiteral("MONSWAP7"))));
+    ASSERT_TRUE(WaitForReadings(data.path(), QStringLiteral("MONSWAP7"), 2, kFindMs));
+    ASSERT_TRUE(sim.control(QStringLiteral("swap MONSWAP8")));
+    ASSERT_TRUE(monitor.waitForEvent(QStringLiteral("probe-changed"), kFindMs, [](const QJsonObject& o) {
+        return Serial(o) == QStringLiteral("MONSWAP8")
+            && o.value(QStringLiteral("previous_serial")).toString() == QStringLiteral("MONSWAP7");
+    }));
+    ASSERT_TRUE(WaitForReadings(data.path(), QStringLiteral("MONSWAP8"), 2, kFindMs));
+    const qint64 before = ReadingsOf(data.path(), QStringLiteral("MONSWAP7"));
+    ASSERT_TRUE(WaitForReadings(data.path(), QStringLiteral("MONSWAP8"), 4, kFindMs));
+    EXPECT_EQ(ReadingsOf(data.path(), QStringLiteral("MONSWAP7")), before);
+    EXPECT_TRUE(monitor.terminate(5000));
+    EXPECT_EQ(monitor.count(QStringLiteral("probe-lost")), 0);
 }

@@ -106,6 +106,55 @@ TEST_F(RecordReplies, SdBlockReadsSixteenRecords)
     EXPECT_TRUE(frontend.console.endsWith("\r\nHV = 0\r\n" + QString::fromLatin1(reply)));
 }
 
+// A time past the probe clock's signed seconds (erased flash, a record cut
+// short) is the item's raw time, flagged; the fields after it are read as
+// ever. (The clock's own time, T and D, still fails beyond them.)
+TEST_F(RecordReplies, ItemTimesBeyondTheClockAreKeptRawAndFlagged)
+{
+    struct Form {
+        int32_t baud;
+        const char* code;
+        const char* command;
+        int timeAt;  // of the item looked at; the next field follows it
+        float block;
+        int slot;    // element of the block array; -1: LastRecord / LastSpectrum
+    };
+    const Form forms[] = {
+        {19200, "KAVOR", "Z", 4, 0, -1},
+        {115200, "KAVOR9T", "Z", 5, 0, 0},
+        {115200, "MELTIKA", "Z", 5 + 31 * 7, 3, 7},
+        {19200, "KAVOR", "S", 4, 0, -1},
+        {115200, "Zimov", "S", 5, 0, -1},
+        {115200, "PELIX_W", "S", 5 + 102 * 4, 2, 4},
+    };
+    for (const Form& form : forms) {
+        for (const qint64 raw : {qint64(0xFFFFFFFF), qint64(0xFFFF1234), qint64(0x80000000), qint64(0x7FFFFFFF)}) {
+            SCOPED_TRACE(std::string(form.code) + " " + form.command + " " + std::to_string(raw));
+            state = ApplicationState();
+            useProbe(form.baud, form.code);
+            state.BlockNumber = form.block;
+            const QString command = QString::fromLatin1(form.command);
+            const bool records = command == QLatin1String("Z");
+            startReply(command);
+            // The next field: T at 19200 (a byte), T or the measuring time at 115200.
+            put(form.timeAt, Be(raw, 4) + (records && form.baud == 19200 ? Be(250, 4) : QByteArray()) + Be(21, records ? 1 : 2));
+            parse(command);
+            EXPECT_EQ(state.CommandOk, 1);
+            if (records) {
+                const ProbeRecord& record = form.slot < 0 ? state.LastRecord : state.RecordBlock[form.slot];
+                EXPECT_EQ(record.time, double(raw));
+                EXPECT_EQ(record.timeInvalid, raw > 0x7FFFFFFF);
+                EXPECT_EQ(record.T, 21);
+            } else {
+                const ProbeSpectrum& spectrum = form.slot < 0 ? state.LastSpectrum : state.SpectrumBlock[form.slot];
+                EXPECT_EQ(spectrum.time, double(raw));
+                EXPECT_EQ(spectrum.timeInvalid, raw > 0x7FFFFFFF);
+                EXPECT_EQ(spectrum.measuringTime, 21);
+            }
+        }
+    }
+}
+
 class SpectrumReplies : public ReplyTest {};
 
 TEST_F(SpectrumReplies, SlowSpectrumFoldsTheMeasuringTime)

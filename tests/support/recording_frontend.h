@@ -41,6 +41,8 @@ public:
     bool askYesNo(const QString& text, const QString& title) override
     {
         questions << title + QStringLiteral(": ") + text;
+        if (onQuestion)
+            onQuestion(text);
         return answers.isEmpty() ? false : answers.dequeue();
     }
 
@@ -80,6 +82,7 @@ public:
     QList<Message> messages;
     QStringList questions;
     QQueue<bool> answers;
+    std::function<void(const QString&)> onQuestion;  // while the question is open
     QMap<ProbeField, QString> fields;
     // "From|To" as each showHistoryRange found them; historyRange reads them.
     QStringList historyRanges;
