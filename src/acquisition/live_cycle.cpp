@@ -1,5 +1,7 @@
 #include "acquisition/live_cycle.h"
 
+#include "acquisition/panel_actions.h"
+
 #include "acquisition/live_cycle_displays.h"
 #include "link/port_detection.h"
 #include "link/rs_comm.h"
@@ -125,7 +127,8 @@ void LiveCycle::TakeProbeIdentity()
 }
 
 // Another probe took the place of the previous one: the previous probe's
-// working copy goes, between a high and a low beep.
+// working copy goes, between a high and a low beep, once the archive holds
+// what it held (else it stays, and the user is told).
 void LiveCycle::DeletePreviousProbeDatabase()
 {
     const ApplicationState& s = link_.state();
@@ -133,6 +136,8 @@ void LiveCycle::DeletePreviousProbeDatabase()
         || !QFile::exists(s.PreviousDatabasePath))
         return;
     Frontend& fe = link_.frontend();
+    if (!ArchiveWorkingCopy(s, fe, dataDirectory_, s.PreviousDatabasePath))
+        return;
     fe.beep(400, 100);
     DeleteProbeDatabase(s.PreviousDatabasePath);
     fe.beep(200, 100);
@@ -198,12 +203,13 @@ void LiveCycle::ResetToNoProbe()
     s.LinkLossCount = 1;
 }
 
-// The working copy of a probe that stayed away is discarded.
+// The working copy of a probe that stayed away is discarded, once the
+// archive holds what it held.
 void LiveCycle::DeleteLostProbeDatabase()
 {
     ApplicationState& s = link_.state();
     s.ProbeDatabasePath = CurrentProbeDatabasePath(s, dataDirectory_);
-    if (QFile::exists(s.ProbeDatabasePath))
+    if (QFile::exists(s.ProbeDatabasePath) && ArchiveWorkingCopy(s, link_.frontend(), dataDirectory_, s.ProbeDatabasePath))
         DeleteProbeDatabase(s.ProbeDatabasePath);
 }
 

@@ -1,5 +1,6 @@
 #include "archive/archive_import.h"
 
+#include "protocol/reply_fields.h"
 #include "shell/application_state.h"
 #include "store/probe_columns.h"
 
@@ -90,6 +91,8 @@ bool ReadRecords(QSqlDatabase& db, const std::function<bool(const ProbeRecord&)>
                    QStringLiteral("Cas %1 is not a date and time").arg(q.value(1).toString()));
             continue;
         }
+        // A time no probe clock gives was written as read: it stays what it was.
+        r.timeInvalid = !IsClockTime(r.time);
         const QString wrong = ReadRecordValues(q, &r);
         if (!wrong.isEmpty()) {
             Refuse(refused, &refused->records, table, q.value(0), wrong);
@@ -127,6 +130,7 @@ bool ReadSpectra(QSqlDatabase& db, const std::function<bool(const ProbeSpectrum&
             continue;
         }
         s.measuringTime = int32_t(seconds);
+        s.timeInvalid = !IsClockTime(s.time);
         std::copy_n(counts.constData(), std::min<qsizetype>(counts.size(), 96),
                     reinterpret_cast<char*>(s.channels.data()));
         if (!onSpectrum(s))

@@ -16,8 +16,11 @@
 #include "shell/data_directory.h"
 #include "shell/string_table.h"
 #include "shell/text_helpers.h"
+#include "archive/archive.h"
 #include "store/probe_database.h"
+#include "store/probe_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -115,6 +118,32 @@ protected:
         return path;
     }
     void CheckGoodTick(const QString& preset, bool clockRead);
+    // A probe whose working copy holds a record is lost for good; with
+    // blockArchive a file stands where the archive's folder belongs.
+    QString LoseProbeHoldingARecord(bool blockArchive)
+    {
+        SimProcess& sim = AddProbe(QStringLiteral("kavor"), QStringLiteral("KEEP1"));
+        Connect();
+        {
+            ProbeStore store(state, frontend, data);
+            state.LastRecord = ProbeRecord{};
+            state.LastRecord.time = 820000000;
+            state.LastRecord.ARn = 123;
+            EXPECT_TRUE(store.StoreRecord(1));
+            EXPECT_TRUE(store.Flush());
+        }
+        const QString database = DatabaseOf(QStringLiteral("KEEP1"));
+        EXPECT_TRUE(QFile::exists(database));
+        if (blockArchive) {
+            QDir(data.ArchiveDirectory()).removeRecursively();
+            QFile blocker(data.ArchiveDirectory());
+            EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        Inject(sim, QStringLiteral("vanish"));
+        for (int tick = 0; tick < 4; ++tick)
+            TickOnce();
+        return database;
+    }
     QStringList LogLines() const
     {
         QFile log(data.ConnectionLogPath());
@@ -264,6 +293,28 @@ TEST_F(LiveCycleTest, TheSameProbeComingBackKeepsItsDatabase)
     EXPECT_TRUE(QFile::exists(database));
     EXPECT_TRUE(frontend.beeps.isEmpty());
     EXPECT_EQ(refreshes, refreshesBefore + 1);
+}
+
+// A lost probe's working copy goes only once the archive holds what it
+// held; an archive that cannot be written keeps it, and says why.
+TEST_F(LiveCycleTest, ALostProbesWorkingCopyIsArchivedBeforeItGoes)
+{
+    const QString database = LoseProbeHoldingARecord(false);
+    EXPECT_FALSE(QFile::exists(database));
+    archive::Archive archive;
+    ASSERT_TRUE(archive.Open(archive::ArchivePath(data)));
+    const QVector<archive::ArchivedRecord> records = archive.Records(QStringLiteral("KEEP1"), {});
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].rnA, 123);
+}
+
+TEST_F(LiveCycleTest, ALostProbesWorkingCopyStaysWhenTheArchiveCannotTakeIt)
+{
+    const QString database = LoseProbeHoldingARecord(true);
+    EXPECT_TRUE(QFile::exists(database));
+    ASSERT_FALSE(frontend.messages.isEmpty());
+    EXPECT_TRUE(frontend.messages.last().text.contains(QDir::toNativeSeparators(database)))
+        << frontend.messages.last().text.toStdString();
 }
 
 TEST_F(LiveCycleTest, ThirdSearchingTickResetsAndDeletesTheLostProbesDatabase)
