@@ -90,6 +90,9 @@ void PanelButtons::ReportArchiveAccount(const DownloadOutcome& outcome)
     const bool noteworthy = r.conflicting + r.invalidTime + r.flaggedValues + s.conflicting + s.invalidTime > 0;
     Frontend& fe = program_.Frontend();
     const QString title = QStringLiteral("kestrelGAUGE");
+    if (!outcome.archiveFailed)
+        fe.setLinkStatus(archive::DescribeCounts(QStringLiteral("Archived records"), r) + QStringLiteral("; ")
+                         + archive::DescribeCounts(QStringLiteral("spectra"), s));
     if (noteworthy)
         fe.showMessage(archive::DescribeCounts(QStringLiteral("Archived records"), r) + QStringLiteral("\n\n")
                            + archive::DescribeCounts(QStringLiteral("Archived spectra"), s),

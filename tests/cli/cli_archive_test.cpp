@@ -22,12 +22,25 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kestrel;
 using namespace kestrel::test;
 
 namespace {
 
 const QString kSerial = QStringLiteral("ML00012345");
+
+// The report of a probe's whole archive, as a reader of the PDF finds its words.
+QString ReportWords(const std::function<CliRun(const QStringList&)>& run, const QString& pdf, const QString& serial)
+{
+    const CliRun report = run({QStringLiteral("report"), QStringLiteral("--serial"), serial, QStringLiteral("--out"), pdf});
+    EXPECT_EQ(report.exitCode, 0) << report.err.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.waitForFinished(30000));
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
 
 class CliArchive : public ::testing::Test {
 protected:
@@ -269,14 +282,7 @@ TEST(CliArchiveSlowProbe, AMethodNotMeasuredIsNeverAFigure)
         EXPECT_EQ(cells.value(10), QStringLiteral("AC"));
     }
 
-    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
-    const CliRun report = run({QStringLiteral("report"), QStringLiteral("--serial"), QStringLiteral("KV00012345"),
-                               QStringLiteral("--out"), pdf});
-    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    const QString words = ReportWords(run, dir.filePath(QStringLiteral("r.pdf")), QStringLiteral("KV00012345"));
     EXPECT_TRUE(words.contains(QStringLiteral("(method AC)"))) << words.toStdString();
     EXPECT_FALSE(words.contains(QStringLiteral("Mean 0.0 Bq/m³"))) << words.toStdString();
 
@@ -327,14 +333,7 @@ TEST(CliArchiveSlowProbe, ARepeatedTimeAndASentinelAreKeptAndSaid)
     EXPECT_EQ(humidity, 1);
     EXPECT_EQ(radon, 1);
 
-    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
-    const CliRun report = run({QStringLiteral("report"), QStringLiteral("--serial"), QStringLiteral("KV00012345"),
-                               QStringLiteral("--out"), pdf});
-    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString words = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    const QString words = ReportWords(run, dir.filePath(QStringLiteral("r.pdf")), QStringLiteral("KV00012345"));
     EXPECT_TRUE(words.contains(QStringLiteral("20 record(s) share their probe time"))) << words.toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("1 record(s) hold a radon value outside")));
     EXPECT_TRUE(words.contains(QStringLiteral("Records 19")));

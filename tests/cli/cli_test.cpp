@@ -84,7 +84,8 @@ TEST(Cli, LiveGivesOnlyTheMethodsTheProbeMeasured)
         const QStringList port{QStringLiteral("--port"), sim.ptyPath()};
         if (c.method) {
             const CliRun set = RunCli(port + QStringList{QStringLiteral("settings"), QStringLiteral("--set"),
-                                                          QStringLiteral("method=") + QLatin1String(c.method), QStringLiteral("--yes")});
+                                                          QStringLiteral("method=") + QLatin1String(c.method), QStringLiteral("--yes"),
+                                                          QStringLiteral("--allow-unarchived")});
             ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
         }
         const CliRun run = RunCli(port + QStringList{QStringLiteral("live"), QStringLiteral("--count"), QStringLiteral("2"),

@@ -99,7 +99,7 @@ TEST(MonitorMqtt, AtLowSpeedOnlyTheMethodTheProbeMeasuresIsPublishedAndKept)
     SimProcess kavor(Sim("kavor", "MQTTAC4"));
     ASSERT_TRUE(kavor.started());
     const CliRun set = RunCli({QStringLiteral("--port"), kavor.ptyPath(), QStringLiteral("settings"), QStringLiteral("--set"),
-                               QStringLiteral("method=AC"), QStringLiteral("--yes")});
+                               QStringLiteral("method=AC"), QStringLiteral("--yes"), QStringLiteral("--allow-unarchived")});
     ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
     MqttSubscriber live(broker.Port(), {QStringLiteral("kestrelgauge/+/state")}, QStringLiteral("method"));
     ASSERT_TRUE(live.WaitConnected());
