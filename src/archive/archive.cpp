@@ -156,6 +156,12 @@ const char* const kRecordMatch =
     "SELECT COUNT(*), COALESCE(MAX(rn_a IS ? AND rn_ac IS ? AND temperature IS ? AND humidity IS ? AND n1 IS ? "
     "AND n2 IS ? AND n3 IS ? AND n4 IS ? AND hv IS ? AND algorithm IS ?), 0) FROM records "
     "WHERE probe_id = ? AND probe_time = ?";
+const char* const kRecordInsert =
+    "INSERT INTO records (probe_id, probe_time, seq, download_id, utc_s, flags, rn_a, rn_ac, temperature, "
+    "humidity, n1, n2, n3, n4, hv, algorithm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const kSpectrumInsert =
+    "INSERT INTO spectra (probe_id, probe_time, seq, download_id, utc_s, flags, measuring_time, channels) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
 const char* const kSpectrumMatch =
     "SELECT COUNT(*), COALESCE(MAX(measuring_time IS ? AND channels IS ?), 0) FROM spectra "
     "WHERE probe_id = ? AND probe_time = ?";
@@ -378,6 +384,8 @@ struct Archive::Impl {
         return InsertItemAt(table, match, insert, probeTime, UtcOf(probeTime, flags), flags, content, counts);
     }
 
+    // Downloading the same memory again is the common case (a probe is
+    // read many times before it is cleared): the comparison comes first.
     bool InsertItemAt(const char* table, QSqlQuery* match, QSqlQuery* insert, qint64 probeTime, const QVariant& utc,
                       int flags, const QVariantList& content, AddCounts* counts)
     {
@@ -519,9 +527,7 @@ bool Archive::AddRecord(const ProbeRecord& record)
     const qint64 probeTime = WholeSeconds(record.time);
     const RecordMeaning meaning = MeaningOf(record, d_->probe.linkBaud);
     static const QString match = QString::fromLatin1(kRecordMatch);
-    static const QString insert = QStringLiteral(
-        "INSERT INTO records (probe_id, probe_time, seq, download_id, utc_s, flags, rn_a, rn_ac, temperature, "
-        "humidity, n1, n2, n3, n4, hv, algorithm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    static const QString insert = QString::fromLatin1(kRecordInsert);
     return d_->InsertItem("records", d_->Statement(&d_->recordMatch, match), d_->Statement(&d_->recordInsert, insert),
                           probeTime, meaning.flags, RecordContent(record, d_->probe.linkBaud), &d_->records);
 }
@@ -532,9 +538,7 @@ bool Archive::AddSpectrum(const ProbeSpectrum& spectrum)
         return false;
     const qint64 probeTime = WholeSeconds(spectrum.time);
     static const QString match = QString::fromLatin1(kSpectrumMatch);
-    static const QString insert = QStringLiteral(
-        "INSERT INTO spectra (probe_id, probe_time, seq, download_id, utc_s, flags, measuring_time, channels) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    static const QString insert = QString::fromLatin1(kSpectrumInsert);
     return d_->InsertItem("spectra", d_->Statement(&d_->spectrumMatch, match),
                           d_->Statement(&d_->spectrumInsert, insert), probeTime,
                           spectrum.timeInvalid ? int(kTimeInvalid) : 0,
@@ -542,13 +546,6 @@ bool Archive::AddSpectrum(const ProbeSpectrum& spectrum)
 }
 
 namespace {
-
-const QString kRecordInsert = QStringLiteral(
-    "INSERT INTO records (probe_id, probe_time, seq, download_id, utc_s, flags, rn_a, rn_ac, temperature, "
-    "humidity, n1, n2, n3, n4, hv, algorithm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-const QString kSpectrumInsert = QStringLiteral(
-    "INSERT INTO spectra (probe_id, probe_time, seq, download_id, utc_s, flags, measuring_time, channels) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
 
 // An item read back from the archive's own formats keeps its UTC time and
 // flags; whether it conflicts is decided anew.
@@ -574,7 +571,7 @@ bool Archive::AddArchivedRecord(const ArchivedRecord& r)
     content << r.hv << r.algorithm;
     const int flags = FlagsOfArchived(r.flags, r.time);
     return d_->InsertItemAt("records", d_->Statement(&d_->recordMatch, QString::fromLatin1(kRecordMatch)),
-                            d_->Statement(&d_->recordInsert, kRecordInsert), r.probeSeconds, UtcOfArchived(r.time),
+                            d_->Statement(&d_->recordInsert, QString::fromLatin1(kRecordInsert)), r.probeSeconds, UtcOfArchived(r.time),
                             flags, content, &d_->records);
 }
 
@@ -584,7 +581,7 @@ bool Archive::AddArchivedSpectrum(const ArchivedSpectrum& s)
         return false;
     const QByteArray channels(reinterpret_cast<const char*>(s.channels.data()), qsizetype(s.channels.size()));
     return d_->InsertItemAt("spectra", d_->Statement(&d_->spectrumMatch, QString::fromLatin1(kSpectrumMatch)),
-                            d_->Statement(&d_->spectrumInsert, kSpectrumInsert), s.probeSeconds, UtcOfArchived(s.time),
+                            d_->Statement(&d_->spectrumInsert, QString::fromLatin1(kSpectrumInsert)), s.probeSeconds, UtcOfArchived(s.time),
                             FlagsOfArchived(s.flags, s.time), {s.measuringTime, channels}, &d_->spectra);
 }
 
