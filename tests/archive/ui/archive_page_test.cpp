@@ -1,6 +1,8 @@
 // The archive tab over a real archive file: what it lists and sums up, and
 // what its buttons write and delete.
 #include "archive/ui/archive_page.h"
+#include "archive/archive.h"
+#include "shell/application_state.h"
 #include "support/report_archive.h"
 #include "widgets/user_dialogs.h"
 
@@ -66,6 +68,46 @@ struct ArchivePageFixture : ::testing::Test {
 };
 
 }  // namespace
+
+// A probe at 19200 measuring by method AC: the tab shows method AC, whose
+// figures its records hold, and says that method A has none (not a mean of
+// zeros); a repeated probe time is warned of.
+TEST_F(ArchivePageFixture, TheTabTakesTheMethodTheRecordsCarryAndWarns)
+{
+    archive::Archive archive;
+    ASSERT_TRUE(archive.Open(archive::ArchivePath(DataDirectory(dir.path()))));
+    ASSERT_TRUE(archive.BeginDownload({QStringLiteral("AA-AC"), QStringLiteral("KAVOR"), QStringLiteral("B03"), 19200},
+                                      QDateTime(QDate(2026, 2, 10), QTime(9, 0), Qt::OffsetFromUTC, 3600)));
+    for (int i = 0; i < 24; ++i) {
+        ProbeRecord r;
+        r.time = test::kReportStart + 3600.0 * i;
+        r.ACRn = 660;
+        r.Alg = 1;
+        r.T = 20;
+        r.H = 50;
+        ASSERT_TRUE(archive.AddRecord(r));
+    }
+    ProbeRecord again;
+    again.time = test::kReportStart;
+    again.ACRn = 700;
+    again.Alg = 1;
+    ASSERT_TRUE(archive.AddRecord(again));
+    archive.EndDownload();
+    page->Reload();
+    Find<QTableWidget>("ArchiveProbes")->selectRow(0);  // "AA-AC" sorts first
+    Settle();
+    ASSERT_EQ(page->SelectedSerial(), QStringLiteral("AA-AC"));
+    EXPECT_EQ(Find<QComboBox>("ArchiveMethod")->currentText(), QStringLiteral("AC"));
+    Settle();
+    QString summary = Find<QLabel>("ArchiveSummary")->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral("661.6 Bq/m³"))) << summary.toStdString();  // (24 x 660 + 700) / 25
+    EXPECT_TRUE(summary.contains(QStringLiteral("share their probe time"))) << summary.toStdString();
+    Find<QComboBox>("ArchiveMethod")->setCurrentIndex(0);
+    Settle();
+    summary = Find<QLabel>("ArchiveSummary")->text();
+    EXPECT_TRUE(summary.contains(QStringLiteral("no records of method A"))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("0.0 Bq/m³"))) << summary.toStdString();
+}
 
 TEST_F(ArchivePageFixture, AProbeChosenShowsItsWholeRecordChartedAndSummedUp)
 {
