@@ -88,6 +88,25 @@ protected:
         EXPECT_EQ(run.out.contains(QStringLiteral("database: ")), QFileInfo(path).isFile()) << run.out.toStdString();
     }
 
+    // Starts `download --yes` and returns once its first block is stored.
+    void StartDownloadUnderWay(QProcess& cli)
+    {
+        PrepareCli(cli, Args({QStringLiteral("download"), QStringLiteral("--yes")}));
+        cli.start();
+        ASSERT_TRUE(cli.waitForStarted());
+        QDeadlineTimer deadline(30000);
+        while (Rows(DatabasePath(), QStringLiteral("S_zaznam")) < 16 && !deadline.hasExpired()
+               && cli.state() == QProcess::Running)
+            cli.waitForFinished(50);
+        ASSERT_EQ(cli.state(), QProcess::Running) << cli.readAllStandardError().toStdString();
+    }
+    static CliRun Finished(QProcess& cli, int timeoutMs)
+    {
+        EXPECT_TRUE(cli.waitForFinished(timeoutMs));
+        return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
+                QString::fromUtf8(cli.readAllStandardOutput()), QString::fromUtf8(cli.readAllStandardError())};
+    }
+
     // Records of the probe in the data directory's archive; -1 when it cannot be read.
     int ArchivedRecords() const
     {
@@ -215,19 +234,9 @@ TEST_F(CliTruth, AStopSignalEndsTheDownloadAfterTheCurrentBlockAndKeepsWhatWasRe
         QFile::remove(DatabasePath());
         QDir(dir.filePath(QStringLiteral("ARCHIVE"))).removeRecursively();
         QProcess cli;
-        PrepareCli(cli, Args({QStringLiteral("download"), QStringLiteral("--yes")}));
-        cli.start();
-        ASSERT_TRUE(cli.waitForStarted());
-        // Rows appear block by block; once some are in, the download is under way.
-        QDeadlineTimer deadline(30000);
-        while (Rows(DatabasePath(), QStringLiteral("S_zaznam")) < 16 && !deadline.hasExpired()
-               && cli.state() == QProcess::Running)
-            cli.waitForFinished(50);
-        ASSERT_EQ(cli.state(), QProcess::Running) << cli.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(StartDownloadUnderWay(cli));
         ::kill(pid_t(cli.processId()), signal);
-        ASSERT_TRUE(cli.waitForFinished(30000));
-        const CliRun run{cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-                         QString::fromUtf8(cli.readAllStandardOutput()), QString::fromUtf8(cli.readAllStandardError())};
+        const CliRun run = Finished(cli, 30000);
         EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QStringLiteral("cancelled"))) << run.err.toStdString();
         const int stored = Printed(run.out, QStringLiteral("records"));
@@ -268,18 +277,9 @@ TEST_F(CliTruth, AProbeSwappedBehindThePortFailsTheRunNamingBothSerials)
 {
     ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--pace")}, 3000, 0));
     QProcess cli;
-    PrepareCli(cli, Args({QStringLiteral("download"), QStringLiteral("--yes")}));
-    cli.start();
-    ASSERT_TRUE(cli.waitForStarted());
-    QDeadlineTimer deadline(30000);
-    while (Rows(DatabasePath(), QStringLiteral("S_zaznam")) < 16 && !deadline.hasExpired()
-           && cli.state() == QProcess::Running)
-        cli.waitForFinished(50);
-    ASSERT_EQ(cli.state(), QProcess::Running) << cli.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartDownloadUnderWay(cli));
     Inject(QStringLiteral("swap ML00099999"));
-    ASSERT_TRUE(cli.waitForFinished(60000));
-    const CliRun run{cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-                     QString::fromUtf8(cli.readAllStandardOutput()), QString::fromUtf8(cli.readAllStandardError())};
+    const CliRun run = Finished(cli, 60000);
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Probe %1 was replaced by probe ML00099999").arg(kSerial)))
         << run.err.toStdString();
