@@ -76,5 +76,7 @@ monitor::ReadingSinkFactory MonitorSinks(const monitor::MonitorConfig& config, c
 int RunArchive(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunReport(CliContext& ctx, const QCommandLineParser& args);
+int RunMeasurement(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
+int RunCalibration(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 
 }  // namespace kestrel::cli

@@ -2,6 +2,7 @@
 // from the lasting archive.
 #include "archive/archive.h"
 #include "archive/archive_time.h"
+#include "archive/measurements.h"
 #include "archive/picture/archive_pictures.h"
 #include "cli_context.h"
 #include "shell/data_directory.h"
@@ -17,10 +18,10 @@ using picture::ChartRequest;
 
 // --serial, --from, --to, --method and --unit; false after saying what is wrong.
 bool ReadChartRequest(const CliContext& ctx, const QCommandLineParser& args, ChartRequest* request,
-                      std::optional<archive::RadonMethod>* askedMethod)
+                      std::optional<archive::RadonMethod>* askedMethod, bool needSerial = true)
 {
     request->serial = args.value(QStringLiteral("serial"));
-    if (request->serial.isEmpty()) {
+    if (needSerial && request->serial.isEmpty()) {
         Fail(QStringLiteral("--serial S names the probe (archive probes lists them)"));
         return false;
     }
@@ -86,6 +87,27 @@ QString OutPath(const QCommandLineParser& args)
 
 }  // namespace
 
+// plot history --measurement ID: the measurement's probe and period, its
+// discarded start shaded.
+bool TakeMeasurement(Archive& archive, const QCommandLineParser& args, ChartRequest* request, QDateTime* shadeUntil)
+{
+    archive::MeasurementBook book(archive);
+    bool ok = false;
+    const std::optional<archive::Measurement> m =
+        book.Find(args.value(QStringLiteral("measurement")).toLongLong(&ok));
+    if (!ok || !m) {
+        Fail(ok ? book.ErrorText() : QStringLiteral("--measurement takes a measurement's ID (measurement list)"));
+        return false;
+    }
+    request->serial = m->serial;
+    request->range = {m->from, m->to};
+    const int hours = args.isSet(QStringLiteral("discard-hours")) ? args.value(QStringLiteral("discard-hours")).toInt()
+                                                                  : m->discardHours;
+    if (hours > 0)
+        *shadeUntil = m->from.addSecs(qint64(hours) * 3600);
+    return true;
+}
+
 int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional)
 {
     const QString what = positional.value(1);
@@ -95,31 +117,105 @@ int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& 
     }
     ChartRequest request;
     std::optional<archive::RadonMethod> asked;
+    const bool ofMeasurement = args.isSet(QStringLiteral("measurement"));
     const QString out = OutPath(args);
-    if (out.isEmpty() || !ReadChartRequest(ctx, args, &request, &asked))
+    if (out.isEmpty() || !ReadChartRequest(ctx, args, &request, &asked, !ofMeasurement))
         return kUsage;
     if (picture::FormatOfPath(out) == picture::PictureFormat::Unknown)
         return Fail(QStringLiteral("%1: unknown picture type; the file name must end in .png, .svg or .pdf").arg(out));
+    picture::ChartMarks marks;
+    marks.referenceBqPerM3 = ReferenceBq(args.value(QStringLiteral("reference")).toLower(), request.unit);
+    if (!marks.referenceBqPerM3) {
+        Fail(QStringLiteral("--reference takes eu (300 Bq/m³), us (148 Bq/m³), who (100 Bq/m³) or a value in the chart's unit"));
+        return kUsage;
+    }
     Archive archive;
     if (!OpenArchive(ctx, archive, false))
         return kFailed;
+    if (ofMeasurement && !TakeMeasurement(archive, args, &request, &marks.shadeUntil))
+        return kUsage;
     QString error;
     if (const std::optional<int> wrong = ResolveRequestMethod(archive, asked, &request))
         return *wrong;
     picture::Drawing drawing;
-    const bool drawn = what == QLatin1String("history") ? picture::ArchiveHistoryChart(archive, request, &drawing, &error)
-                                                         : picture::ArchiveSpectrumChart(archive, request, &drawing, &error);
+    const bool drawn = what == QLatin1String("history")
+                           ? picture::ArchiveHistoryChart(archive, request, marks, &drawing, &error)
+                           : picture::ArchiveSpectrumChart(archive, request, &drawing, &error);
     if (!drawn || !picture::SaveDrawing(drawing, out, &error, 2))
         return Fail(error);
     return kOk;
 }
 
+namespace {
+
+// --discard-hours: 0..48, or `fallback` when not given; nullopt after saying what is wrong.
+std::optional<int> DiscardHours(const QCommandLineParser& args, int fallback)
+{
+    if (!args.isSet(QStringLiteral("discard-hours")))
+        return fallback;
+    bool ok = false;
+    const int hours = args.value(QStringLiteral("discard-hours")).toInt(&ok);
+    if (ok && hours >= 0 && hours <= archive::kMaximumDiscardHours)
+        return hours;
+    Fail(QStringLiteral("--discard-hours takes whole hours, 0 to %1").arg(archive::kMaximumDiscardHours));
+    return std::nullopt;
+}
+
+int OutcomeStatus(picture::ReportOutcome outcome, const QString& error)
+{
+    if (outcome == picture::ReportOutcome::Written)
+        return kOk;
+    Fail(error);
+    return outcome == picture::ReportOutcome::NoRecords ? kUsage : kFailed;
+}
+
+// --measurement ID ...: the measurements, each checked to carry the method asked for.
+int ReportOfMeasurements(Archive& archive, const QCommandLineParser& args, std::optional<archive::RadonMethod> asked,
+                         picture::ReportRequest report, const QString& out)
+{
+    archive::MeasurementBook book(archive);
+    QVector<archive::Measurement> measurements;
+    for (const QString& text : args.values(QStringLiteral("measurement"))) {
+        bool ok = false;
+        const qint64 id = text.toLongLong(&ok);
+        if (!ok) {
+            Fail(QStringLiteral("--measurement takes a measurement's ID (measurement list)"));
+            return kUsage;
+        }
+        bool missing = false;
+        const std::optional<archive::Measurement> m = book.Find(id, &missing);
+        if (!m) {
+            Fail(book.ErrorText());
+            return missing ? kUsage : kFailed;
+        }
+        QString error;
+        if (asked && !picture::ResolveMethod(archive, m->serial, archive::TimeRange{m->from, m->to}, asked, &report.method, &error)) {
+            Fail(error);
+            return archive.ErrorText().isEmpty() ? kUsage : kFailed;
+        }
+        measurements.append(*m);
+    }
+    QString error;
+    return OutcomeStatus(picture::ArchiveMeasurementReport(archive, measurements, report, asked.has_value(), out, &error),
+                         error);
+}
+
+}  // namespace
+
 int RunReport(CliContext& ctx, const QCommandLineParser& args)
 {
+    const bool ofMeasurements = args.isSet(QStringLiteral("measurement"));
+    if (ofMeasurements && (args.isSet(QStringLiteral("serial")) || args.isSet(QStringLiteral("from")) || args.isSet(QStringLiteral("to")))) {
+        Fail(QStringLiteral("a report is of --measurement ID or of --serial S [--from T] [--to T], not both"));
+        return kUsage;
+    }
     ChartRequest request;
     std::optional<archive::RadonMethod> asked;
     const QString out = OutPath(args);
-    if (out.isEmpty() || !ReadChartRequest(ctx, args, &request, &asked))
+    if (out.isEmpty())
+        return kUsage;
+    // A measurement names its probe and period itself.
+    if (!ReadChartRequest(ctx, args, &request, &asked, !ofMeasurements))
         return kUsage;
     picture::ReportRequest report;
     const std::optional<double> reference = ReferenceBq(args.value(QStringLiteral("reference")).toLower(), request.unit);
@@ -127,16 +223,22 @@ int RunReport(CliContext& ctx, const QCommandLineParser& args)
         Fail(QStringLiteral("--reference takes eu (300 Bq/m³), us (148 Bq/m³), who (100 Bq/m³) or a value in the report's unit"));
         return kUsage;
     }
+    const std::optional<int> discard = DiscardHours(args, ofMeasurements ? -1 : 0);
+    if (!discard)
+        return kUsage;
     report.referenceBqPerM3 = *reference;
+    report.discardHours = *discard;
+    report.unit = request.unit;
+    report.language = request.language;
     Archive archive;
     if (!OpenArchive(ctx, archive, false))
         return kFailed;
+    if (ofMeasurements)
+        return ReportOfMeasurements(archive, args, asked, report, out);
     if (const std::optional<int> wrong = ResolveRequestMethod(archive, asked, &request))
         return *wrong;
     QString error;
-    if (!picture::ArchiveReport(archive, request, report, out, &error))
-        return Fail(error);
-    return kOk;
+    return OutcomeStatus(picture::ArchiveReport(archive, request, report, out, &error), error);
 }
 
 }  // namespace kestrel::cli

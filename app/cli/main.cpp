@@ -101,15 +101,43 @@ const CommandHelp kCommands[] = {
      "                      as the items of --serial S\n"},
     {"plot",
      "  plot history|spectra --serial S [--from T] [--to T] [--method A|AC] [--unit bq|pci]\n"
-     "       --out FILE.png|svg|pdf\n"
-     "                      the archived history chart (radon, temperature, humidity) or the\n"
-     "                      sum of the archived spectra of the range as a picture\n"},
+     "       [--reference eu|us|who|VALUE] --out FILE.png|svg|pdf\n"
+     "  plot history --measurement ID [--discard-hours N] [same options] --out FILE\n"
+     "                      the archived history chart (radon, temperature, humidity; the\n"
+     "                      reference level as a dashed line, gaps in the records as gaps, a\n"
+     "                      measurement's discarded start shaded) or the sum of the archived\n"
+     "                      spectra of the range as a picture\n"},
     {"report",
-     "  report --serial S [--from T] [--to T] [--method A|AC] [--reference eu|us|who|VALUE]\n"
-     "         [--unit bq|pci] [--language cz|en|de|it] --out FILE.pdf\n"
-     "                      the measurement report of the range from the archive (A4 PDF);\n"
+     "  report --measurement ID [--measurement ID ...] [--discard-hours N] [--method A|AC]\n"
+     "         [--reference eu|us|who|VALUE] [--unit bq|pci] [--language cz|en|de|it] --out FILE.pdf\n"
+     "  report --serial S [--from T] [--to T] [--discard-hours N] [same options] --out FILE.pdf\n"
+     "                      the measurement report from the archive (A4 PDF): of a measurement\n"
+     "                      (its site, operator, conditions and the probe's calibration), of\n"
+     "                      several measurements of one building as a survey, or a quick look\n"
+     "                      at a probe's range; the first N hours after placement are left out\n"
+     "                      of every figure (default 4 for a measurement, 0 for a range);\n"
      "                      reference levels eu 300 Bq/m³ (default), us 148 Bq/m³, who 100 Bq/m³,\n"
-     "                      or a VALUE in the report's unit\n"},
+     "                      or a VALUE in the report's unit; a range without records is refused\n"
+     "                      (exit status 2)\n"},
+    {"measurement",
+     "  measurement add --serial S --from T --to T [--site TEXT] [--building TEXT] [--floor TEXT]\n"
+     "                  [--room TEXT] [--position TEXT] [--client TEXT]\n"
+     "                  [--purpose screening|long-term|post-mitigation|workplace]\n"
+     "                  [--operator TEXT] [--company TEXT] [--licence TEXT] [--closed-since T]\n"
+     "                  [--conditions TEXT] [--deviations TEXT] [--notes TEXT]\n"
+     "                  [--recommendation TEXT] [--discard-hours N]\n"
+     "  measurement list [--serial S] [--json]\n"
+     "  measurement show ID [--json]\n"
+     "  measurement edit ID [the options of add]\n"
+     "  measurement delete ID\n"
+     "                      measurements (one placement of one probe) kept in the archive;\n"
+     "                      add prints the new measurement's ID\n"},
+    {"calibration",
+     "  calibration set --serial S --date D [--lab TEXT] [--certificate TEXT] [--uncertainty PCT]\n"
+     "                  [--due D]\n"
+     "  calibration show --serial S [--json]\n"
+     "                      the probe's calibration (the newest entered holds); PCT is the\n"
+     "                      calibration factor's expanded uncertainty (k = 2) in percent\n"},
 };
 
 const char* kGlobalOptions =
@@ -196,6 +224,28 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("speed"), QStringLiteral("the probe's link speed"), QStringLiteral("baud")},
         {QStringLiteral("discard-unarchived"), QStringLiteral("delete items the archive does not hold")},
         {QStringLiteral("allow-unarchived"), QStringLiteral("set the probe clock before its records are archived")},
+        {QStringLiteral("measurement"), QStringLiteral("measurement ID"), QStringLiteral("id")},
+        {QStringLiteral("discard-hours"), QStringLiteral("hours left out after placement"), QStringLiteral("hours")},
+        {QStringLiteral("site"), QStringLiteral("address"), QStringLiteral("text")},
+        {QStringLiteral("building"), QStringLiteral("building"), QStringLiteral("text")},
+        {QStringLiteral("floor"), QStringLiteral("floor"), QStringLiteral("text")},
+        {QStringLiteral("room"), QStringLiteral("room"), QStringLiteral("text")},
+        {QStringLiteral("position"), QStringLiteral("position in the room"), QStringLiteral("text")},
+        {QStringLiteral("client"), QStringLiteral("client"), QStringLiteral("text")},
+        {QStringLiteral("purpose"), QStringLiteral("purpose of the test"), QStringLiteral("purpose")},
+        {QStringLiteral("operator"), QStringLiteral("operator's name"), QStringLiteral("text")},
+        {QStringLiteral("company"), QStringLiteral("operator's company"), QStringLiteral("text")},
+        {QStringLiteral("licence"), QStringLiteral("certification or licence number"), QStringLiteral("text")},
+        {QStringLiteral("closed-since"), QStringLiteral("closed-building conditions since"), QStringLiteral("time")},
+        {QStringLiteral("conditions"), QStringLiteral("heating, ventilation, weather"), QStringLiteral("text")},
+        {QStringLiteral("deviations"), QStringLiteral("deviations from the protocol"), QStringLiteral("text")},
+        {QStringLiteral("notes"), QStringLiteral("notes"), QStringLiteral("text")},
+        {QStringLiteral("recommendation"), QStringLiteral("the operator's recommendation"), QStringLiteral("text")},
+        {QStringLiteral("date"), QStringLiteral("calibration date"), QStringLiteral("date")},
+        {QStringLiteral("lab"), QStringLiteral("calibration laboratory"), QStringLiteral("text")},
+        {QStringLiteral("certificate"), QStringLiteral("certificate number"), QStringLiteral("text")},
+        {QStringLiteral("uncertainty"), QStringLiteral("calibration uncertainty, percent"), QStringLiteral("pct")},
+        {QStringLiteral("due"), QStringLiteral("next calibration due"), QStringLiteral("date")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help")},
         {QStringLiteral("version"), QStringLiteral("name and version")},
     });
@@ -327,5 +377,9 @@ int main(int argc, char** argv)
         return RunPlot(ctx, parser, positional);
     if (command == QLatin1String("report"))
         return RunReport(ctx, parser);
+    if (command == QLatin1String("measurement"))
+        return RunMeasurement(ctx, parser, positional);
+    if (command == QLatin1String("calibration"))
+        return RunCalibration(ctx, parser, positional);
     return Usage(QStringLiteral("unknown command %1").arg(command));
 }

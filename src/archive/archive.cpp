@@ -12,6 +12,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <vector>
 #include <QVariant>
 
 #include <cmath>
@@ -963,6 +966,28 @@ bool Archive::CountMethods(const QString& serial, const TimeRange& range, Method
     if (query.next())
         *counts = {query.value(0).toInt(), query.value(1).toInt(), query.value(2).toInt()};
     return true;
+}
+
+qint64 Archive::TypicalInterval(const QString& serial, const TimeRange& range)
+{
+    QSqlQuery query(d_->Db());
+    if (!d_->open
+        || !d_->QueryRange(QStringLiteral("SELECT utc_s FROM records WHERE probe_id = ? AND utc_s BETWEEN ? AND ? "
+                                          "ORDER BY utc_s LIMIT 1001"),
+                           serial, range, &query))
+        return 0;
+    std::vector<qint64> steps;
+    qint64 previous = 0;
+    for (bool first = true; query.next(); first = false) {
+        const qint64 t = query.value(0).toLongLong();
+        if (!first)
+            steps.push_back(t - previous);
+        previous = t;
+    }
+    if (steps.empty())
+        return 0;
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    return steps[steps.size() / 2];
 }
 
 bool Archive::DeleteRange(const QString& serial, const TimeRange& range, qint64* removed)

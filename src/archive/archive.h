@@ -123,6 +123,9 @@ public:
     int LastLinkBaud(const QString& serial);
     // How many of the probe's records in the range carry each method.
     bool CountMethods(const QString& serial, const TimeRange& range, MethodCounts* counts);
+    // The median interval between the first thousand records of the range,
+    // seconds; 0 when it holds fewer than two (or cannot be read).
+    qint64 TypicalInterval(const QString& serial, const TimeRange& range);
     // The range of one quantity in `columns` equal slices of time; values
     // not measured or flagged as out of range are left out.
     QVector<ColumnExtremes> Extremes(const QString& serial, const TimeRange& range, Quantity quantity,

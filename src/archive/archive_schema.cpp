@@ -21,6 +21,23 @@ constexpr int kApplicationId = 0x4B474152;
 //
 // records.flags and spectra.flags hold ItemFlag bits. A method the probe did
 // not measure is NULL, never 0.
+// Measurements and calibrations name their probe by serial, so a
+// calibration may be entered before the probe's first download.
+constexpr const char* kCreateMeasurements =
+    "CREATE TABLE measurements (id INTEGER PRIMARY KEY, serial TEXT NOT NULL, "
+    "from_utc_s INTEGER NOT NULL, from_offset_s INTEGER NOT NULL, to_utc_s INTEGER NOT NULL, "
+    "to_offset_s INTEGER NOT NULL, purpose TEXT NOT NULL DEFAULT '', closed_since_utc_s INTEGER, "
+    "closed_since_offset_s INTEGER, discard_hours INTEGER NOT NULL DEFAULT 4, created_utc_s INTEGER NOT NULL, "
+    "created_offset_s INTEGER NOT NULL, site TEXT NOT NULL DEFAULT '', building TEXT NOT NULL DEFAULT '', "
+    "floor TEXT NOT NULL DEFAULT '', room TEXT NOT NULL DEFAULT '', position TEXT NOT NULL DEFAULT '', "
+    "client TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '', company TEXT NOT NULL DEFAULT '', "
+    "licence TEXT NOT NULL DEFAULT '', conditions TEXT NOT NULL DEFAULT '', deviations TEXT NOT NULL DEFAULT '', "
+    "notes TEXT NOT NULL DEFAULT '', recommendation TEXT NOT NULL DEFAULT '')";
+constexpr const char* kCreateCalibrations =
+    "CREATE TABLE calibrations (id INTEGER PRIMARY KEY, serial TEXT NOT NULL, calibrated_on TEXT NOT NULL, "
+    "laboratory TEXT NOT NULL DEFAULT '', certificate TEXT NOT NULL DEFAULT '', uncertainty_pct REAL, "
+    "due_on TEXT, entered_utc_s INTEGER NOT NULL)";
+
 const char* const kCreate[] = {
     "CREATE TABLE probes (id INTEGER PRIMARY KEY, serial TEXT NOT NULL UNIQUE, "
     "device_code TEXT NOT NULL DEFAULT '', firmware TEXT NOT NULL DEFAULT '')",
@@ -45,6 +62,8 @@ const char* const kCreate[] = {
     "CREATE TABLE readings (probe_id INTEGER NOT NULL REFERENCES probes(id), utc_s INTEGER NOT NULL, "
     "utc_offset_s INTEGER NOT NULL, rn_a REAL, rn_ac REAL, t INTEGER, h INTEGER, battery_mv INTEGER, "
     "PRIMARY KEY (probe_id, utc_s)) WITHOUT ROWID",
+    kCreateMeasurements,
+    kCreateCalibrations,
 };
 
 // Archives of schema 1 kept both methods of every record, the one a 19200
@@ -140,8 +159,29 @@ QString MigrateFrom1(QSqlDatabase& db)
     for (const char* statement : kMigrateFrom1) {
         const QString error = statement ? Run(db, QString::fromLatin1(statement)) : CreateItemTables(db);
         if (!error.isEmpty())
-            return QStringLiteral("the archive could not be brought to schema %1: %2").arg(kSchemaVersion).arg(error);
+            return error;
     }
+    return {};
+}
+
+// Schema 3 added measurements and calibrations and changed nothing else.
+QString MigrateFrom2(QSqlDatabase& db)
+{
+    for (const char* statement : {kCreateMeasurements, kCreateCalibrations}) {
+        const QString error = Run(db, QString::fromLatin1(statement));
+        if (!error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
+QString Migrate(QSqlDatabase& db, qint64 version)
+{
+    QString error = version == 1 ? MigrateFrom1(db) : QString();
+    if (error.isEmpty() && version <= 2)
+        error = MigrateFrom2(db);
+    if (!error.isEmpty())
+        return QStringLiteral("the archive could not be brought to schema %1: %2").arg(kSchemaVersion).arg(error);
     return SetVersion(db);
 }
 
@@ -161,8 +201,8 @@ QString CheckOrCreate(QSqlDatabase& db)
         return QStringLiteral("the file is not an archive of kestrelGAUGE");
     if (version > kSchemaVersion)
         return QStringLiteral("the archive was written by a newer version (schema %1)").arg(version);
-    if (version == 1)
-        return MigrateFrom1(db);
+    if (version < kSchemaVersion)
+        return Migrate(db, version);
     return {};
 }
 

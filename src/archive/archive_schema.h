@@ -8,7 +8,7 @@
 namespace kestrel::archive {
 
 // The schema version this program writes (PRAGMA user_version).
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // WAL, synchronous=NORMAL, a busy timeout for the other connections; the
 // keys the schema declares are kept by the archive's own writes. Empty on success, else the engine's words.

@@ -1,10 +1,12 @@
 #include "archive/report_statistics.h"
 
 #include <QMap>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 namespace kestrel::archive {
 
@@ -117,17 +119,26 @@ double SampleStandardDeviation(const QVector<double>& values, double mean)
     return std::sqrt(sum / double(values.size() - 1));
 }
 
-// Over the values the sensor could report; flagged ones are left out.
-Range3 RangeOf(const QVector<ArchivedRecord>& records, std::optional<int> (ArchivedRecord::*usable)() const)
+QDateTime LocalTime(qint64 utcSeconds, int offsetSeconds)
+{
+    return QDateTime::fromSecsSinceEpoch(utcSeconds, Qt::OffsetFromUTC, offsetSeconds);
+}
+
+// Seconds since the epoch on the record's own clock: its local date and hour.
+qint64 LocalSeconds(const ReportSample& r)
+{
+    return r.utcSeconds + r.offsetSeconds;
+}
+
+Range3 RangeOf(const QVector<ReportSample>& samples, quint8 usable, qint16 ReportSample::*field)
 {
     Range3 range;
     double sum = 0;
     int n = 0;
-    for (const ArchivedRecord& r : records) {
-        const std::optional<int> value = (r.*usable)();
-        if (!value)
+    for (const ReportSample& r : samples) {
+        if (!(r.usable & usable))
             continue;
-        const double v = *value;
+        const double v = r.*field;
         range.min = n == 0 ? v : std::min(range.min, v);
         range.max = n == 0 ? v : std::max(range.max, v);
         sum += v;
@@ -137,27 +148,24 @@ Range3 RangeOf(const QVector<ArchivedRecord>& records, std::optional<int> (Archi
     return range;
 }
 
-void ComputeExtremes(const QVector<ArchivedRecord>& records, RadonMethod method, ReportStatistics& s)
+void ComputeExtremes(const QVector<ReportSample>& samples, ReportStatistics& s)
 {
-    s.minimum = {*RadonOf(records.first(), method), records.first().time};
-    s.maximum = s.minimum;
-    for (const ArchivedRecord& r : records) {
-        const double v = *RadonOf(r, method);
-        if (v < s.minimum.value)
-            s.minimum = {v, r.time};
-        if (v > s.maximum.value)
-            s.maximum = {v, r.time};
+    const ReportSample* low = &samples.first();
+    const ReportSample* high = low;
+    for (const ReportSample& r : samples) {
+        low = r.radon < low->radon ? &r : low;
+        high = r.radon > high->radon ? &r : high;
     }
+    s.minimum = {low->radon, low->Time()};
+    s.maximum = {high->radon, high->Time()};
 }
 
-// Clock hours of local time, keyed by the record's local date and hour.
-void ComputeHoursAbove(const QVector<ArchivedRecord>& records, ReportStatistics& s)
+void ComputeHoursAbove(const QVector<ReportSample>& samples, ReportStatistics& s)
 {
     QMap<qint64, std::pair<double, int>> hours;
-    for (const ArchivedRecord& r : records) {
-        const qint64 key = r.time.date().toJulianDay() * 24 + r.time.time().hour();
-        auto& [sum, n] = hours[key];
-        sum += *RadonOf(r, s.method);
+    for (const ReportSample& r : samples) {
+        auto& [sum, n] = hours[LocalSeconds(r) / 3600];
+        sum += r.radon;
         ++n;
     }
     s.hours = int(hours.size());
@@ -166,75 +174,135 @@ void ComputeHoursAbove(const QVector<ArchivedRecord>& records, ReportStatistics&
     s.shareHoursAbove = s.hours ? double(s.hoursAbove) / s.hours : 0;
 }
 
-void ComputeDailyMeans(const QVector<ArchivedRecord>& records, ReportStatistics& s)
+qint64 LocalDay(const ReportSample& r)
+{
+    const qint64 local = LocalSeconds(r);
+    return local >= 0 ? local / 86400 : (local - 86399) / 86400;
+}
+
+void ComputeDailyMeans(const QVector<ReportSample>& samples, ReportStatistics& s)
 {
     QVector<std::pair<int, int>> climateCounts;  // per day: temperatures and humidities used
-    for (const ArchivedRecord& r : records) {
-        const QDate date = r.time.date();
-        if (s.dailyMeans.isEmpty() || s.dailyMeans.last().date != date) {
-            s.dailyMeans.append(DailyMean{date, 0, 0, 0, 0});
+    qint64 currentDay = 0;
+    for (const ReportSample& r : samples) {
+        const qint64 day = LocalDay(r);
+        if (s.dailyMeans.isEmpty() || day != currentDay) {
+            currentDay = day;
+            s.dailyMeans.append(DailyMean{r.Time().date(), 0, false, 0, 0, 0});
             climateCounts.append({0, 0});
         }
-        DailyMean& day = s.dailyMeans.last();
-        ++day.records;
-        day.radon += *RadonOf(r, s.method);
-        if (const std::optional<int> t = r.UsableTemperature()) {
-            day.temperature += *t;
+        DailyMean& mean = s.dailyMeans.last();
+        ++mean.records;
+        mean.radon += r.radon;
+        if (r.usable & kSampleTemperature) {
+            mean.temperature += r.temperature;
             ++climateCounts.last().first;
         }
-        if (const std::optional<int> h = r.UsableHumidity()) {
-            day.humidity += *h;
+        if (r.usable & kSampleHumidity) {
+            mean.humidity += r.humidity;
             ++climateCounts.last().second;
         }
     }
+    // A whole day holds a record every interval; a record fewer is a partial day.
+    const int wholeDay = s.medianIntervalSeconds > 0 ? int(std::floor(86400 / s.medianIntervalSeconds + 1e-9)) : 1;
     for (qsizetype i = 0; i < s.dailyMeans.size(); ++i) {
         DailyMean& day = s.dailyMeans[i];
         day.radon /= day.records;
         day.temperature = climateCounts[i].first ? day.temperature / climateCounts[i].first : 0;
         day.humidity = climateCounts[i].second ? day.humidity / climateCounts[i].second : 0;
+        day.partial = day.records < wholeDay;
     }
 }
 
-void ComputeDurationAndGaps(const QVector<ArchivedRecord>& records, ReportStatistics& s)
+void ComputeDurationAndGaps(const QVector<ReportSample>& samples, ReportStatistics& s)
 {
-    s.first = records.first().time;
-    s.last = records.last().time;
-    s.durationHours = s.first.secsTo(s.last) / 3600.0;
-    s.shorterThanMinimum = s.durationHours < kMinimumTestHours;
+    s.first = samples.first().Time();
+    s.last = samples.last().Time();
+    s.spanHours = (samples.last().utcSeconds - samples.first().utcSeconds) / 3600.0;
     QVector<double> intervals;
-    intervals.reserve(records.size());
-    for (qsizetype i = 1; i < records.size(); ++i)
-        intervals.append(double(records[i - 1].time.secsTo(records[i].time)));
+    intervals.reserve(samples.size());
+    for (qsizetype i = 1; i < samples.size(); ++i)
+        intervals.append(double(samples[i].utcSeconds - samples[i - 1].utcSeconds));
     s.medianIntervalSeconds = Median(intervals);
-    for (qsizetype i = 1; i < records.size(); ++i) {
+    for (qsizetype i = 1; i < samples.size(); ++i) {
         if (intervals[i - 1] > 2 * s.medianIntervalSeconds)
-            s.gaps.append(Gap{records[i - 1].time, records[i].time});
+            s.gaps.append(Gap{samples[i - 1].Time(), samples[i].Time()});
     }
+    s.durationHours = samples.size() * s.medianIntervalSeconds / 3600.0;
+    s.shorterThanMinimum = s.durationHours < kMinimumTestHours;
 }
 
-ConfidenceInterval MeanInterval(const QVector<double>& values, double mean, double sd)
+// Records closer than an hour apart become clock-hour means; sparser
+// records are a series as they are.
+QVector<double> CorrelationSeries(const QVector<ReportSample>& samples, double intervalSeconds)
+{
+    QVector<double> series;
+    if (intervalSeconds >= 3600) {
+        series.reserve(samples.size());
+        for (const ReportSample& r : samples)
+            series.append(r.radon);
+        return series;
+    }
+    qint64 hour = 0;
+    double sum = 0;
+    int n = 0;
+    for (const ReportSample& r : samples) {
+        const qint64 h = r.utcSeconds >= 0 ? r.utcSeconds / 3600 : (r.utcSeconds - 3599) / 3600;
+        if (n > 0 && h != hour) {
+            series.append(sum / n);
+            sum = 0;
+            n = 0;
+        }
+        hour = h;
+        sum += r.radon;
+        ++n;
+    }
+    if (n > 0)
+        series.append(sum / n);
+    return series;
+}
+
+ConfidenceInterval MeanInterval(const QVector<ReportSample>& samples, double mean, double intervalSeconds)
 {
     ConfidenceInterval ci;
-    const int n = int(values.size());
-    ci.r1 = std::clamp(Lag1Autocorrelation(values), 0.0, 0.99);
-    ci.nEffective = n * (1 - ci.r1) / (1 + ci.r1);
-    if (ci.nEffective < 2)
+    const QVector<double> series = CorrelationSeries(samples, intervalSeconds);
+    const double step = std::max(3600.0, intervalSeconds);
+    ci.seriesValues = int(series.size());
+    ci.lagWindow = std::max(0, std::min(int(std::lround(86400 / step)), ci.seriesValues - 1));
+    ci.standardError = BartlettStandardError(series, ci.lagWindow, &ci.nEffective);
+    if (ci.nEffective < kMinimumEffectiveSample)
         return ci;
     ci.valid = true;
-    ci.t = StudentTQuantile(0.975, ci.nEffective - 1);
-    const double half = ci.t * sd / std::sqrt(ci.nEffective);
-    ci.low = mean - half;
-    ci.high = mean + half;
+    ci.degrees = ci.nEffective - 1;
+    ci.t = StudentTQuantile(0.975, ci.degrees);
+    std::tie(ci.low, ci.high) = LogScaleInterval(mean, ci.standardError, ci.t);
     return ci;
 }
 
-Conclusion Conclude(const ConfidenceInterval& ci, double reference)
+CombinedUncertainty Combine(const ConfidenceInterval& ci, double mean, std::optional<double> calibrationPercent)
 {
+    CombinedUncertainty c;
+    c.calibrationKnown = calibrationPercent.has_value();
+    c.calibrationPercent = calibrationPercent.value_or(0);
     if (!ci.valid)
+        return c;
+    c.valid = true;
+    const double calibration = mean * c.calibrationPercent / 200;  // stated at k = 2
+    c.standard = std::hypot(ci.standardError, calibration);
+    // Welch-Satterthwaite: the calibration's part has infinite degrees of freedom.
+    c.degrees = ci.standardError > 0 ? ci.degrees * std::pow(c.standard / ci.standardError, 4) : 1e9;
+    c.k = StudentTQuantile(0.975, std::min(c.degrees, 1e9));
+    std::tie(c.low, c.high) = LogScaleInterval(mean, c.standard, c.k);
+    return c;
+}
+
+Conclusion Conclude(const CombinedUncertainty& c, double reference)
+{
+    if (!c.valid)
         return Conclusion::NotDecidable;
-    if (ci.high < reference)
+    if (c.high < reference)
         return Conclusion::Below;
-    if (ci.low > reference)
+    if (c.low > reference)
         return Conclusion::Above;
     return Conclusion::NotDecidable;
 }
@@ -257,62 +325,132 @@ double StudentTQuantile(double p, double degrees)
     return (low + high) / 2;
 }
 
-double Lag1Autocorrelation(const QVector<double>& values)
+double BartlettStandardError(const QVector<double>& values, int lagWindow, double* nEffective)
 {
-    if (values.size() < 3)
+    const qsizetype n = values.size();
+    *nEffective = double(n);
+    if (n < 2)
         return 0;
     const double mean = Mean(values);
-    double numerator = 0, denominator = 0;
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const double d = values[i] - mean;
-        denominator += d * d;
-        if (i + 1 < values.size())
-            numerator += d * (values[i + 1] - mean);
-    }
-    return denominator > 0 ? numerator / denominator : 0;
+    auto autocovariance = [&](int lag) {
+        double sum = 0;
+        for (qsizetype i = 0; i + lag < n; ++i)
+            sum += (values[i] - mean) * (values[i + lag] - mean);
+        return sum / double(n);
+    };
+    const double variance = autocovariance(0);
+    if (variance <= 0)
+        return 0;
+    double factor = 1;
+    for (int k = 1; k <= lagWindow && k < n; ++k)
+        factor += 2 * (1 - double(k) / (lagWindow + 1)) * autocovariance(k) / variance;
+    // A negative correlation never makes the data worth more than its count.
+    *nEffective = factor > 1 ? double(n) / factor : double(n);
+    return SampleStandardDeviation(values, mean) / std::sqrt(*nEffective);
 }
 
-ReportStatistics ComputeReportStatistics(const QVector<ArchivedRecord>& all, RadonMethod method,
-                                         double referenceBqPerM3)
+std::pair<double, double> LogScaleInterval(double mean, double standardError, double t)
 {
-    ReportStatistics s;
-    s.method = method;
-    s.reference = referenceBqPerM3;
-    s.recordsInRange = int(all.size());
-    s.methods = CountMethods(all);
-    QVector<ArchivedRecord> records;
-    records.reserve(all.size());
-    for (const ArchivedRecord& r : all) {
-        s.conflicts += r.Has(kConflict) ? 1 : 0;
-        const bool measured = method == RadonMethod::AC ? r.rnAC.has_value() : r.rnA.has_value();
-        if (!measured)
-            ++s.withoutMethod;
-        else if (!RadonOf(r, method))
-            ++s.excludedValues;
-        else
-            records.append(r);
+    if (mean <= 0)
+        return {0, t * standardError};
+    const double spread = std::exp(t * standardError / mean);
+    return {mean / spread, mean * spread};
+}
+
+QDateTime ReportSample::Time() const
+{
+    return LocalTime(utcSeconds, offsetSeconds);
+}
+
+StatisticsBuilder::StatisticsBuilder(const StatisticsOptions& options) : options_(options)
+{
+    s_.method = options.method;
+    s_.reference = options.referenceBqPerM3;
+    s_.discardUntil = options.discardUntil;
+}
+
+void StatisticsBuilder::Add(const ArchivedRecord& r)
+{
+    ++s_.recordsInRange;
+    s_.methods.onlyA += r.rnA && !r.rnAC ? 1 : 0;
+    s_.methods.onlyAC += r.rnAC && !r.rnA ? 1 : 0;
+    s_.methods.both += r.rnA && r.rnAC ? 1 : 0;
+    s_.conflicts += r.Has(kConflict) ? 1 : 0;
+    s_.excludedClimate += (r.Has(kTemperatureOutOfRange) ? 1 : 0) + (r.Has(kHumidityOutOfRange) ? 1 : 0);
+    const bool measured = options_.method == RadonMethod::AC ? r.rnAC.has_value() : r.rnA.has_value();
+    const std::optional<double> radon = RadonOf(r, options_.method);
+    if (!measured) {
+        ++s_.withoutMethod;
+        return;
     }
-    s.count = int(records.size());
-    if (records.isEmpty())
+    if (!radon) {
+        ++s_.excludedValues;
+        return;
+    }
+    if (options_.discardUntil.isValid() && r.time < options_.discardUntil) {
+        ++s_.discarded;
+        return;
+    }
+    ReportSample sample;
+    sample.utcSeconds = r.time.toSecsSinceEpoch();
+    sample.offsetSeconds = r.time.offsetFromUtc();
+    sample.radon = float(*radon);
+    sample.usable = kSampleRadon;
+    if (const std::optional<int> t = r.UsableTemperature()) {
+        sample.temperature = qint16(*t);
+        sample.usable |= kSampleTemperature;
+    }
+    if (const std::optional<int> h = r.UsableHumidity()) {
+        sample.humidity = qint16(*h);
+        sample.usable |= kSampleHumidity;
+    }
+    samples_.append(sample);
+}
+
+ReportStatistics StatisticsBuilder::Finish()
+{
+    ReportStatistics s = s_;
+    s.count = int(samples_.size());
+    s.combined.calibrationKnown = options_.calibrationPercent.has_value();
+    s.combined.calibrationPercent = options_.calibrationPercent.value_or(0);
+    if (samples_.isEmpty())
         return s;
     QVector<double> radon;
-    radon.reserve(records.size());
-    for (const ArchivedRecord& r : records)
-        radon.append(*RadonOf(r, method));
+    radon.reserve(samples_.size());
+    for (const ReportSample& r : samples_)
+        radon.append(r.radon);
     s.mean = Mean(radon);
     s.median = Median(radon);
     s.standardDeviation = SampleStandardDeviation(radon, s.mean);
-    ComputeExtremes(records, method, s);
+    ComputeExtremes(samples_, s);
     s.recordsAbove = int(std::count_if(radon.begin(), radon.end(), [&](double v) { return v > s.reference; }));
     s.shareRecordsAbove = double(s.recordsAbove) / s.count;
-    ComputeHoursAbove(records, s);
-    s.temperature = RangeOf(records, &ArchivedRecord::UsableTemperature);
-    s.humidity = RangeOf(records, &ArchivedRecord::UsableHumidity);
-    ComputeDailyMeans(records, s);
-    ComputeDurationAndGaps(records, s);
-    s.interval = MeanInterval(radon, s.mean, s.standardDeviation);
-    s.conclusion = Conclude(s.interval, s.reference);
+    ComputeHoursAbove(samples_, s);
+    s.temperature = RangeOf(samples_, kSampleTemperature, &ReportSample::temperature);
+    s.humidity = RangeOf(samples_, kSampleHumidity, &ReportSample::humidity);
+    ComputeDurationAndGaps(samples_, s);
+    ComputeDailyMeans(samples_, s);
+    s.interval = MeanInterval(samples_, s.mean, s.medianIntervalSeconds);
+    s.combined = Combine(s.interval, s.mean, options_.calibrationPercent);
+    s.conclusion = Conclude(s.combined, s.reference);
     return s;
+}
+
+ReportStatistics ComputeReportStatistics(const QVector<ArchivedRecord>& records, const StatisticsOptions& options)
+{
+    StatisticsBuilder builder(options);
+    for (const ArchivedRecord& r : records)
+        builder.Add(r);
+    return builder.Finish();
+}
+
+ReportStatistics ComputeReportStatistics(const QVector<ArchivedRecord>& records, RadonMethod method,
+                                         double referenceBqPerM3)
+{
+    StatisticsOptions options;
+    options.method = method;
+    options.referenceBqPerM3 = referenceBqPerM3;
+    return ComputeReportStatistics(records, options);
 }
 
 }  // namespace kestrel::archive

@@ -10,11 +10,24 @@
 // - a gap is an interval between consecutive records longer than twice the
 //   median interval (a probe records at a fixed interval, so anything twice
 //   as long means at least one record is missing);
-// - the 95 % confidence interval of the mean uses an effective sample size
-//   n_eff = n (1 - r1) / (1 + r1), r1 the lag-1 autocorrelation clamped to
-//   [0, 0.99], and Student's t with n_eff - 1 degrees of freedom. Radon
-//   values a few minutes or an hour apart are strongly correlated, and
-//   treating them as independent would make the interval far too narrow.
+// - the test's duration is the time its records cover: their count times the
+//   record interval, so gaps are not counted and 48 hourly records are 48 h;
+// - the first hours after placement (`discardUntil`) are left out of every
+//   figure, as measurement protocols ask;
+// - the 95 % interval of the mean: records closer than an hour apart are
+//   first averaged to clock-hour means, whose long-run variance is estimated
+//   with a Bartlett lag window of one day (Newey and West, 1987), giving an
+//   effective sample size n_eff = n / (1 + 2 sum_k (1 - k/(L+1)) r_k). A
+//   daily cycle and slow weather changes make radon values hours apart
+//   strongly correlated; treating them as independent would make the
+//   interval far too narrow. The interval is taken on the log scale,
+//   mean * exp(+-t s / mean) with Student's t of n_eff - 1 degrees of
+//   freedom, so it is never below zero; below kMinimumEffectiveSample no
+//   interval is given at all;
+// - the combined uncertainty adds the calibration's (stated as an expanded
+//   uncertainty with coverage factor 2) to the statistical one in
+//   quadrature, with Welch-Satterthwaite degrees of freedom; the conclusion
+//   is drawn from the combined interval.
 
 #include "archive/archive_types.h"
 
@@ -29,6 +42,12 @@ enum class ConcentrationUnit { BqPerM3, PciPerL };
 
 constexpr double kBqPerM3PerPciPerL = 37.0;
 constexpr double kMinimumTestHours = 48.0;
+// Below this many effectively independent values an interval of the mean
+// says more about the estimator than about the building.
+constexpr double kMinimumEffectiveSample = 5.0;
+// What protocols discard after placement by default, and the most a user may.
+constexpr int kDefaultDiscardHours = 4;
+constexpr int kMaximumDiscardHours = 48;
 
 // Reference levels in Bq/m3.
 constexpr double kReferenceEuropean = 300.0;
@@ -50,8 +69,6 @@ QString MethodName(RadonMethod method);
 
 // Student's t quantile: the t with P(T <= t) = p for `degrees` (> 0, need not be whole).
 double StudentTQuantile(double p, double degrees);
-// Lag-1 autocorrelation of a series; 0 for fewer than three values or none varying.
-double Lag1Autocorrelation(const QVector<double>& values);
 
 struct ValueAt {
     double value = 0;
@@ -65,6 +82,7 @@ struct Range3 {  // mean, minimum and maximum of a quantity
 struct DailyMean {
     QDate date;
     int records = 0;
+    bool partial = false;  // fewer records than a whole day at the record interval
     double radon = 0;
     double temperature = 0;
     double humidity = 0;
@@ -77,11 +95,34 @@ struct Gap {
 enum class Conclusion { Below, Above, NotDecidable };
 
 struct ConfidenceInterval {
-    bool valid = false;  // false when the effective sample is too small (n_eff < 2)
+    bool valid = false;  // false when the effective sample is below kMinimumEffectiveSample
     double low = 0, high = 0;
-    double r1 = 0;       // clamped lag-1 autocorrelation
+    double standardError = 0;  // of the mean, Bq/m3
+    int seriesValues = 0;      // the hourly means (or records an hour or more apart) it was estimated from
+    int lagWindow = 0;         // L of the Bartlett window, in steps of that series
     double nEffective = 0;
-    double t = 0;        // the quantile used
+    double degrees = 0;        // of Student's t
+    double t = 0;              // the quantile used
+};
+
+// The statistical interval widened by the calibration's uncertainty.
+struct CombinedUncertainty {
+    bool valid = false;            // needs the statistical interval
+    bool calibrationKnown = false;
+    double calibrationPercent = 0;  // expanded (k = 2), as stated
+    double standard = 0;           // combined standard uncertainty, Bq/m3
+    double degrees = 0;            // Welch-Satterthwaite
+    double k = 0;                  // coverage factor for 95 %
+    double low = 0, high = 0;
+};
+
+struct StatisticsOptions {
+    RadonMethod method = RadonMethod::A;
+    double referenceBqPerM3 = kReferenceEuropean;
+    // Records before this instant are left out of every figure; invalid: none.
+    QDateTime discardUntil;
+    // The calibration factor's stated expanded uncertainty in percent.
+    std::optional<double> calibrationPercent;
 };
 
 struct ReportStatistics {
@@ -90,6 +131,9 @@ struct ReportStatistics {
     int withoutMethod = 0;         // records that did not measure the method
     int excludedValues = 0;        // records whose value of the method is out of range
     int conflicts = 0;             // records sharing a probe time with other content
+    int discarded = 0;             // records in the discarded start of the test
+    int excludedClimate = 0;       // temperature and humidity values outside what the sensor reports
+    QDateTime discardUntil;
     MethodCounts methods;
     RadonMethod method = RadonMethod::A;
     double reference = kReferenceEuropean;  // Bq/m3
@@ -106,17 +150,55 @@ struct ReportStatistics {
     QVector<DailyMean> dailyMeans;
 
     QDateTime first, last;
-    double durationHours = 0;
+    double durationHours = 0;      // covered by the records: count x interval
+    double spanHours = 0;          // first to last record
     double medianIntervalSeconds = 0;
     QVector<Gap> gaps;
     bool shorterThanMinimum = true;  // under 48 hours
 
     ConfidenceInterval interval;
+    CombinedUncertainty combined;
     Conclusion conclusion = Conclusion::NotDecidable;
 };
 
+// One record reduced to what the figures need, so a year of one-minute
+// records fits in a few tens of megabytes.
+struct ReportSample {
+    qint64 utcSeconds = 0;
+    qint32 offsetSeconds = 0;
+    float radon = 0;  // of the chosen method; the figures use it only when measured and plausible
+    qint16 temperature = 0, humidity = 0;
+    quint8 usable = 0;  // kSampleRadon | kSampleTemperature | kSampleHumidity
+    QDateTime Time() const;
+};
+enum : quint8 { kSampleRadon = 1, kSampleTemperature = 2, kSampleHumidity = 4 };
+
+// Takes the range's records one at a time, sorting each into used,
+// discarded, without the method or excluded, and computes the figures at
+// the end. Records must come in time order.
+class StatisticsBuilder {
+public:
+    explicit StatisticsBuilder(const StatisticsOptions& options);
+    void Add(const ArchivedRecord& record);
+    ReportStatistics Finish();
+    // The samples the figures were made of (after Finish, too).
+    const QVector<ReportSample>& Samples() const { return samples_; }
+
+private:
+    StatisticsOptions options_;
+    ReportStatistics s_;
+    QVector<ReportSample> samples_;
+};
+
 // `records` in time order (as the archive gives them).
+ReportStatistics ComputeReportStatistics(const QVector<ArchivedRecord>& records, const StatisticsOptions& options);
 ReportStatistics ComputeReportStatistics(const QVector<ArchivedRecord>& records, RadonMethod method,
                                          double referenceBqPerM3);
+
+// The long-run standard error of the mean of `values` (a series at a
+// fixed step) with a Bartlett window of `lagWindow` steps; also gives n_eff.
+double BartlettStandardError(const QVector<double>& values, int lagWindow, double* nEffective);
+// 95 % interval of a mean on the log scale: mean * exp(+-t se / mean).
+std::pair<double, double> LogScaleInterval(double mean, double standardError, double t);
 
 }  // namespace kestrel::archive

@@ -38,18 +38,24 @@ const Texts kTexts[] = {
     {"Vlhkost", "Humidity", "Luftfeuchte", "Umidità"},
     {"95% interval spolehlivosti průměru", "95 % confidence interval of the mean",
      "95-%-Konfidenzintervall des Mittelwerts", "Intervallo di confidenza al 95 % della media"},
-    {"Metoda: efektivní počet vzorků n_eff = n·(1−r₁)/(1+r₁) z autokorelace se zpožděním 1 "
-     "r₁ = %1, n_eff = %2, Studentovo t(%3) = %4.",
-     "Method: effective sample size n_eff = n·(1−r₁)/(1+r₁) from the lag-1 autocorrelation "
-     "r₁ = %1, n_eff = %2, Student's t(%3) = %4.",
-     "Methode: effektiver Stichprobenumfang n_eff = n·(1−r₁)/(1+r₁) aus der Autokorrelation "
-     "bei Verschiebung 1, r₁ = %1, n_eff = %2, Student-t(%3) = %4.",
-     "Metodo: numero effettivo di campioni n_eff = n·(1−r₁)/(1+r₁) dall'autocorrelazione "
-     "con ritardo 1 r₁ = %1, n_eff = %2, t di Student(%3) = %4."},
-    {"Pro interval spolehlivosti je příliš málo nezávislých hodnot (n_eff = %1).",
-     "Too few independent values for a confidence interval (n_eff = %1).",
-     "Zu wenige unabhängige Werte für ein Konfidenzintervall (n_eff = %1).",
-     "Troppo pochi valori indipendenti per un intervallo di confidenza (n_eff = %1)."},
+    {"Metoda: hodinové průměry (%1 hodnot), dlouhodobý rozptyl s Bartlettovým oknem %2 kroků (jeden den), "
+     "efektivní počet vzorků n_eff = %3, Studentovo t(%4) = %5; interval v logaritmickém měřítku, nikdy pod nulou.",
+     "Method: hourly means (%1 values), long-run variance with a Bartlett window of %2 steps (one day), effective "
+     "sample size n_eff = %3, Student's t(%4) = %5; the interval is taken on the log scale and is never below zero.",
+     "Methode: Stundenmittel (%1 Werte), Langzeitvarianz mit einem Bartlett-Fenster von %2 Schritten (ein Tag), "
+     "effektiver Stichprobenumfang n_eff = %3, Student-t(%4) = %5; das Intervall wird logarithmisch gebildet und "
+     "liegt nie unter null.",
+     "Metodo: medie orarie (%1 valori), varianza di lungo periodo con una finestra di Bartlett di %2 passi (un "
+     "giorno), numero effettivo di campioni n_eff = %3, t di Student(%4) = %5; l'intervallo è calcolato in scala "
+     "logaritmica e non scende mai sotto zero."},
+    {"Měření je příliš krátké pro interval spolehlivosti: efektivní počet nezávislých hodnot n_eff = %1, "
+     "potřeba je alespoň %2.",
+     "The test is too short for a confidence interval: the effective number of independent values n_eff = %1, "
+     "at least %2 are needed.",
+     "Die Messung ist zu kurz für ein Konfidenzintervall: effektive Zahl unabhängiger Werte n_eff = %1, "
+     "mindestens %2 sind nötig.",
+     "La misura è troppo breve per un intervallo di confidenza: numero effettivo di valori indipendenti "
+     "n_eff = %1, ne servono almeno %2."},
     {"Závěr", "Conclusion", "Ergebnis", "Conclusione"},
     {"Průměrná objemová aktivita radonu je se spolehlivostí 95 % POD referenční úrovní %1.",
      "At 95 % confidence the mean radon concentration is BELOW the reference level of %1.",
@@ -116,6 +122,102 @@ const Texts kTexts[] = {
      "Warnung: %1 Temperatur- oder Feuchtewerte liegen außerhalb dessen, was der Sensor melden kann; sie sind "
      "nicht enthalten.",
      "Attenzione: %1 valori di temperatura o umidità sono fuori da quanto il sensore può misurare; sono esclusi."},
+    {"Měření", "Measurement", "Messung", "Misura"},
+    {"Zákazník", "Client", "Auftraggeber", "Committente"},
+    {"Účel", "Purpose", "Zweck", "Scopo"},
+    {"orientační měření", "screening", "Kurzzeitmessung (Screening)", "misura di screening"},
+    {"dlouhodobé měření", "long-term", "Langzeitmessung", "misura a lungo termine"},
+    {"po ozdravném opatření", "after mitigation", "nach der Sanierung", "dopo il risanamento"},
+    {"pracoviště", "workplace", "Arbeitsplatz", "luogo di lavoro"},
+    {"Adresa", "Address", "Adresse", "Indirizzo"},
+    {"Budova", "Building", "Gebäude", "Edificio"},
+    {"Podlaží", "Floor", "Geschoss", "Piano"},
+    {"Místnost", "Room", "Raum", "Locale"},
+    {"Umístění v místnosti", "Position in the room", "Position im Raum", "Posizione nel locale"},
+    {"Uzavřená budova od", "Closed-building conditions since", "Gebäude geschlossen seit",
+     "Edificio chiuso dal"},
+    {"Vytápění, větrání, počasí", "Heating, ventilation, weather", "Heizung, Lüftung, Wetter",
+     "Riscaldamento, ventilazione, meteo"},
+    {"Odchylky od postupu", "Deviations from the protocol", "Abweichungen vom Verfahren",
+     "Scostamenti dalla procedura"},
+    {"Poznámky", "Notes", "Anmerkungen", "Note"},
+    {"Měřil", "Operator", "Durchgeführt von", "Operatore"},
+    {"Jméno", "Name", "Name", "Nome"},
+    {"Firma", "Company", "Firma", "Ditta"},
+    {"Číslo osvědčení nebo oprávnění", "Certification or licence number", "Zertifikats- oder Zulassungsnummer",
+     "Numero di certificazione o abilitazione"},
+    {"Přístroj", "Instrument", "Messgerät", "Strumento"},
+    {"Kalibrace", "Calibrated on", "Kalibriert am", "Tarato il"},
+    {"Laboratoř", "Laboratory", "Labor", "Laboratorio"},
+    {"Číslo kalibračního listu", "Certificate number", "Nummer des Kalibrierscheins", "Numero del certificato"},
+    {"Nejistota kalibračního faktoru (k = 2)", "Uncertainty of the calibration factor (k = 2)",
+     "Unsicherheit des Kalibrierfaktors (k = 2)", "Incertezza del fattore di taratura (k = 2)"},
+    {"Příští kalibrace", "Next calibration due", "Nächste Kalibrierung fällig", "Prossima taratura entro"},
+    {"Kalibrace přístroje není zaznamenána: výsledek nelze doložit kalibrací.",
+     "The instrument's calibration is not recorded: the result is not backed by a calibration.",
+     "Die Kalibrierung des Messgeräts ist nicht erfasst: Das Ergebnis ist durch keine Kalibrierung belegt.",
+     "La taratura dello strumento non è registrata: il risultato non è supportato da una taratura."},
+    {"Kalibrace přístroje měla být obnovena %1 a je prošlá.",
+     "The instrument's calibration was due on %1 and is past due.",
+     "Die Kalibrierung des Messgeräts war am %1 fällig und ist abgelaufen.",
+     "La taratura dello strumento era dovuta il %1 ed è scaduta."},
+    {"Výsledek", "Result", "Ergebnis", "Risultato"},
+    {"95% interval včetně nejistoty kalibrace", "95 % interval with the calibration uncertainty",
+     "95-%-Intervall mit der Kalibrierunsicherheit", "Intervallo al 95 % con l'incertezza di taratura"},
+    {"95% interval (statistický)", "95 % interval (statistical)", "95-%-Intervall (statistisch)",
+     "Intervallo al 95 % (statistico)"},
+    {"příliš krátké pro interval", "too short for an interval", "zu kurz für ein Intervall",
+     "troppo breve per un intervallo"},
+    {"Kombinovaná nejistota: statistická %1 a kalibrační %2 sečtené kvadraticky, %3 stupňů volnosti "
+     "(Welch–Satterthwaite), koeficient rozšíření k = %4.",
+     "Combined uncertainty: the statistical %1 and the calibration's %2 added in quadrature, %3 degrees of freedom "
+     "(Welch–Satterthwaite), coverage factor k = %4.",
+     "Kombinierte Unsicherheit: die statistische %1 und die der Kalibrierung %2 quadratisch addiert, %3 "
+     "Freiheitsgrade (Welch–Satterthwaite), Erweiterungsfaktor k = %4.",
+     "Incertezza combinata: quella statistica %1 e quella di taratura %2 sommate in quadratura, %3 gradi di "
+     "libertà (Welch–Satterthwaite), fattore di copertura k = %4."},
+    {"Nejistota kalibrace není známa: interval je pouze statistický.",
+     "The calibration's uncertainty is not known: the interval is the statistical one only.",
+     "Die Unsicherheit der Kalibrierung ist nicht bekannt: Das Intervall ist nur das statistische.",
+     "L'incertezza di taratura non è nota: l'intervallo è solo quello statistico."},
+    {"Co výsledek znamená: referenční úrovně jsou průměry za celý rok. Měření trvající několik dní je orientační: "
+     "radon se mění s počasím a ročním obdobím, takže jeho průměr není roční průměr. Výsledek blízko referenční "
+     "úrovně vyžaduje dlouhodobé měření.",
+     "What the result means: reference levels are annual averages. A test of a few days screens the building: "
+     "radon varies with the weather and the season, so its mean is not the annual average. A result near the "
+     "reference level calls for a long-term test.",
+     "Was das Ergebnis bedeutet: Referenzwerte sind Jahresmittelwerte. Eine Messung über wenige Tage ist eine "
+     "Kurzzeitmessung: Radon schwankt mit Wetter und Jahreszeit, ihr Mittelwert ist also nicht der "
+     "Jahresmittelwert. Ein Ergebnis nahe dem Referenzwert erfordert eine Langzeitmessung.",
+     "Cosa significa il risultato: i livelli di riferimento sono medie annuali. Una misura di pochi giorni è di "
+     "screening: il radon varia con il meteo e la stagione, quindi la sua media non è la media annuale. Un "
+     "risultato vicino al livello di riferimento richiede una misura a lungo termine."},
+    {"Doporučení měřicího", "Operator's recommendation", "Empfehlung des Messenden",
+     "Raccomandazione dell'operatore"},
+    {"Podpis", "Signature", "Unterschrift", "Firma"},
+    {"Místo", "Place", "Ort", "Luogo"},
+    {"Datum", "Date", "Datum", "Data"},
+    {"Podpis", "Signature", "Unterschrift", "Firma"},
+    {"Strana %1 z %2", "Page %1 of %2", "Seite %1 von %2", "Pagina %1 di %2"},
+    {"Protokol č. %1", "Report %1", "Bericht Nr. %1", "Rapporto n. %1"},
+    {"Prvních %1 h po umístění (do %2, %3 záznamů) není zahrnuto v žádném údaji.",
+     "The first %1 h after placement (until %2, %3 records) are left out of every figure.",
+     "Die ersten %1 h nach dem Aufstellen (bis %2, %3 Datensätze) sind in keinem Wert enthalten.",
+     "Le prime %1 h dopo il posizionamento (fino al %2, %3 registrazioni) sono escluse da tutti i valori."},
+    {"* neúplný den: méně záznamů než za celý den", "* partial day: fewer records than a whole day",
+     "* unvollständiger Tag: weniger Datensätze als ein ganzer Tag",
+     "* giorno parziale: meno registrazioni di un giorno intero"},
+    {"záz.", "rec.", "Ds.", "reg."},
+    {"Údaje", "Figures", "Werte", "Valori"},
+    {"Protokol o měření radonu v budově", "Radon survey of a building", "Bericht über die Radonmessung im Gebäude",
+     "Rapporto di misura del radon nell'edificio"},
+    {"Místnosti", "Rooms", "Räume", "Locali"},
+    {"Závěr pro budovu", "Conclusion for the building", "Ergebnis für das Gebäude", "Conclusione per l'edificio"},
+    {"Rozhoduje místnost s nejvyšším průměrem: %1.", "The room with the highest mean decides: %1.",
+     "Es entscheidet der Raum mit dem höchsten Mittelwert: %1.", "Decide il locale con la media più alta: %1."},
+    {"pod", "below", "unter", "inferiore"},
+    {"nad", "above", "über", "superiore"},
+    {"nelze rozhodnout", "not decidable", "nicht entscheidbar", "non decidibile"},
 };
 
 static_assert(std::size(kTexts) == size_t(TextId::Count), "one row of texts a TextId");

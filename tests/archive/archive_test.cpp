@@ -507,7 +507,7 @@ TEST(ArchiveOpen, AnArchiveOfThePreviousVersionIsMigrated)
     ASSERT_TRUE(db.open());
     QSqlQuery version(QStringLiteral("PRAGMA user_version"), db);
     ASSERT_TRUE(version.next());
-    EXPECT_EQ(version.value(0).toInt(), 2);
+    EXPECT_EQ(version.value(0).toInt(), 3);
     version.finish();
     db.close();
     db = QSqlDatabase();

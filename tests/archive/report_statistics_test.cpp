@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
+#include <random>
 
 using namespace kestrel::archive;
 
@@ -48,7 +50,7 @@ struct StatisticsCase {
     double reference;
     double mean, median, sd;
     int recordsAbove, hoursAbove;
-    double r1, nEffective, low, high;  // low/high ignored when the interval is not valid
+    double nEffective, standardError;  // the interval is mean * exp(+-t se / mean), t of n_eff - 1
     bool valid;
     Conclusion conclusion;
 };
@@ -66,37 +68,44 @@ TEST_P(ReportStatisticsTable, FiguresMatchHandComputation)
     EXPECT_EQ(s.recordsAbove, c.recordsAbove);
     EXPECT_EQ(s.hoursAbove, c.hoursAbove);
     EXPECT_EQ(s.hours, c.values.size());  // hourly records: one a clock hour
-    EXPECT_NEAR(s.interval.r1, c.r1, 1e-9);
-    EXPECT_NEAR(s.interval.nEffective, c.nEffective, 1e-9);
+    EXPECT_NEAR(s.interval.nEffective, c.nEffective, 1e-6);
+    EXPECT_NEAR(s.interval.standardError, c.standardError, 1e-6);
     EXPECT_EQ(s.interval.valid, c.valid);
     if (c.valid) {
-        EXPECT_NEAR(s.interval.low, c.low, 0.05);
-        EXPECT_NEAR(s.interval.high, c.high, 0.05);
+        const double spread = std::exp(StudentTQuantile(0.975, c.nEffective - 1) * c.standardError / c.mean);
+        EXPECT_NEAR(s.interval.low, c.mean / spread, 1e-6);
+        EXPECT_NEAR(s.interval.high, c.mean * spread, 1e-6);
+        EXPECT_GT(s.interval.low, 0);
     }
     EXPECT_EQ(s.conclusion, c.conclusion);
 }
 
-// Alternating 100/300: r1 < 0 is clamped to 0, so n_eff = n = 10, t(9) = 2.2622,
-// sd = sqrt(10 * 100^2 / 9) = 105.409, half width 2.2622 * 105.409 / sqrt(10) = 75.41.
-// 300,300,300,100,100,100: deviations +-100, r1 = 3e4 / 6e4 = 0.5, n_eff = 6 * 0.5 / 1.5 = 2,
-// t(1) = 12.7062, sd = sqrt(6e4 / 5) = 109.545, half width 12.7062 * 109.545 / sqrt(2) = 984.21;
-// treated as independent the same values would wrongly give a "below 1000" verdict.
+// Hourly records: the series is the records; the Bartlett window is
+// min(24, n - 1) steps. Worked out apart from the program:
+// Alternating 100/300 (n = 10, window 9): the autocovariances alternate in
+// sign, the factor 1 + 2 sum (1 - k/10) r_k = 0.1 < 1, so n_eff = n = 10;
+// sd = sqrt(10 * 100^2 / 9) = 105.409, se = 105.409 / sqrt(10) = 33.333;
+// t(9) = 2.2622, spread exp(2.2622 * 33.333 / 200) = 1.458: 137.2 to 291.6.
+// 300,300,300,100,100,100 (window 5): factor 1.05556, n_eff = 5.6842,
+// se = 109.545 / sqrt(5.6842) = 45.947.
+// Three values are too few for an interval (n_eff 3 < 5).
 const QVector<double> kAlternating{100, 300, 100, 300, 100, 300, 100, 300, 100, 300};
 const QVector<double> kBlocks{300, 300, 300, 100, 100, 100};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportStatisticsTable,
     ::testing::Values(
-        StatisticsCase{"AtReferenceIsNotAbove", kAlternating, 300, 200, 200, 105.409, 0, 0, 0, 10, 124.59, 275.41,
-                       true, Conclusion::Below},
-        StatisticsCase{"AboveLowReference", kAlternating, 100, 200, 200, 105.409, 5, 5, 0, 10, 124.59, 275.41, true,
+        StatisticsCase{"AtReferenceIsNotAbove", kAlternating, 300, 200, 200, 105.409, 0, 0, 10, 33.3333333, true,
+                       Conclusion::Below},
+        StatisticsCase{"AboveLowReference", kAlternating, 100, 200, 200, 105.409, 5, 5, 10, 33.3333333, true,
                        Conclusion::Above},
-        StatisticsCase{"ReferenceInsideInterval", kAlternating, 200, 200, 200, 105.409, 5, 5, 0, 10, 124.59,
-                       275.41, true, Conclusion::NotDecidable},
-        StatisticsCase{"AutocorrelationWidensInterval", kBlocks, 1000, 200, 200, 109.545, 0, 0, 0.5, 2, -784.21,
-                       1184.21, true, Conclusion::NotDecidable},
-        StatisticsCase{"ConstantSeries", {50, 50, 50}, 300, 50, 50, 0, 0, 0, 0, 3, 50, 50, true, Conclusion::Below},
-        StatisticsCase{"SingleRecordIsNotDecidable", {400}, 300, 400, 400, 0, 1, 1, 0, 1, 0, 0, false,
+        StatisticsCase{"ReferenceInsideInterval", kAlternating, 200, 200, 200, 105.409, 5, 5, 10, 33.3333333, true,
+                       Conclusion::NotDecidable},
+        StatisticsCase{"AutocorrelationWidensInterval", kBlocks, 1000, 200, 200, 109.545, 0, 0, 5.6842105, 45.9468292,
+                       true, Conclusion::Below},
+        StatisticsCase{"ThreeValuesAreTooFew", {50, 50, 50}, 300, 50, 50, 0, 0, 0, 3, 0, false,
+                       Conclusion::NotDecidable},
+        StatisticsCase{"SingleRecordIsNotDecidable", {400}, 300, 400, 400, 0, 1, 1, 1, 0, false,
                        Conclusion::NotDecidable}),
     [](const ::testing::TestParamInfo<StatisticsCase>& info) { return info.param.name; });
 
@@ -135,18 +144,32 @@ TEST(ReportStatistics, HoursAndDaysFollowLocalClock)
     EXPECT_DOUBLE_EQ(s.dailyMeans[1].humidity, 42.5);
 }
 
-TEST(ReportStatistics, DurationWarningAndGaps)
+// The duration is the time the records cover: their count times the
+// record interval, so 48 hourly records are 48 h and a gap is not counted.
+TEST(ReportStatistics, DurationIsWhatTheRecordsCoverAndGapsAreFound)
 {
+    auto minutes = [](int count, int step, int skipFrom = -1, int skip = 0) {
+        QVector<int> m;
+        for (int i = 0, t = 0; i < count; ++i, t += step) {
+            if (i == skipFrom)
+                t += skip;
+            m.append(t);
+        }
+        return m;
+    };
     const struct {
+        const char* name;
         QVector<int> minutes;
+        double hours;
         bool shorter;
         int gaps;
     } table[] = {
-        {{0, 10, 20, 30}, true, 0},
-        {{0, 10, 20, 60}, true, 1},          // 40 min > 2 x the median 10 min
-        {{0, 10, 20, 40}, true, 0},          // exactly twice is not a gap
-        {{0, 1440, 2880}, false, 0},         // exactly 48 hours is long enough
-        {{0, 1440, 2850}, true, 0},          // 47.5 hours
+        {"48 hourly records", minutes(48, 60), 48, false, 0},
+        {"47 hourly records", minutes(47, 60), 47, true, 0},
+        {"2880 one-minute records", minutes(2880, 1), 48, false, 0},
+        {"a six-hour gap is not test time", minutes(50, 60, 20, 360), 50, false, 1},
+        {"exactly twice the interval is no gap", {0, 10, 20, 40}, 40 / 60.0, true, 0},
+        {"more than twice is", {0, 10, 20, 60}, 40 / 60.0, true, 1},
     };
     for (const auto& row : table) {
         QVector<ArchivedRecord> records;
@@ -157,13 +180,10 @@ TEST(ReportStatistics, DurationWarningAndGaps)
             records.append(r);
         }
         const ReportStatistics s = ComputeReportStatistics(records, RadonMethod::A, 300);
-        EXPECT_EQ(s.shorterThanMinimum, row.shorter) << row.minutes.last();
-        ASSERT_EQ(s.gaps.size(), row.gaps) << row.minutes.last();
-        EXPECT_DOUBLE_EQ(s.durationHours, row.minutes.last() / 60.0);
-        if (row.gaps) {
-            EXPECT_EQ(s.gaps[0].from, kStart.addSecs(60 * 20));
-            EXPECT_EQ(s.gaps[0].to, kStart.addSecs(60 * 60));
-        }
+        EXPECT_NEAR(s.durationHours, row.hours, 1e-9) << row.name;
+        EXPECT_EQ(s.shorterThanMinimum, row.shorter) << row.name;
+        EXPECT_EQ(s.gaps.size(), row.gaps) << row.name;
+        EXPECT_NEAR(s.spanHours, (row.minutes.last() - row.minutes.first()) / 60.0, 1e-9) << row.name;
     }
 }
 
@@ -216,4 +236,161 @@ TEST(ReportStatistics, UnitsAndEmptySeries)
     const ReportStatistics s = ComputeReportStatistics({}, RadonMethod::A, 300);
     EXPECT_EQ(s.count, 0);
     EXPECT_EQ(s.conclusion, Conclusion::NotDecidable);
+}
+
+namespace {
+
+// A radon-like series: a log-normal AR(1) of hourly steps with a daily
+// cycle; one-minute records add counting noise around the hourly level.
+QVector<ArchivedRecord> AutocorrelatedSeries(int days, int stepMinutes, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> weather(0, 0.12), counting(0, 0.25);
+    QVector<ArchivedRecord> records;
+    double level = 0;
+    const int perHour = 60 / stepMinutes;
+    for (int hour = 0; hour < 24 * days; ++hour) {
+        level = 0.93 * level + weather(random);
+        const double hourly = 180 * std::exp(level) * (1 + 0.35 * std::sin(2 * M_PI * hour / 24));
+        for (int i = 0; i < perHour; ++i) {
+            ArchivedRecord r;
+            r.time = kStart.addSecs(3600 * qint64(hour) + 60 * stepMinutes * i);
+            r.rnA = perHour == 1 ? hourly : std::max(0.0, hourly * (1 + counting(random)));
+            records.append(r);
+        }
+    }
+    return records;
+}
+
+double MeanOf(const QVector<double>& v)
+{
+    return std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+}
+
+// The t-interval of the daily means: days are nearly independent.
+double DailyMeansWidth(const QVector<ArchivedRecord>& records, int perDay)
+{
+    QVector<double> days;
+    for (qsizetype d = 0; d + perDay <= records.size(); d += perDay) {
+        double sum = 0;
+        for (qsizetype i = d; i < d + perDay; ++i)
+            sum += *records[i].rnA;
+        days.append(sum / perDay);
+    }
+    const double mean = MeanOf(days);
+    double ss = 0;
+    for (double v : days)
+        ss += (v - mean) * (v - mean);
+    const double sd = std::sqrt(ss / (days.size() - 1));
+    return 2 * StudentTQuantile(0.975, days.size() - 1) * sd / std::sqrt(double(days.size()));
+}
+
+// A block bootstrap with blocks of one day: the 2.5 % to 97.5 % width of the
+// means of 2000 resampled series.
+double BlockBootstrapWidth(const QVector<ArchivedRecord>& records, int perDay, unsigned seed)
+{
+    QVector<double> daySums;
+    for (qsizetype d = 0; d + perDay <= records.size(); d += perDay) {
+        double sum = 0;
+        for (qsizetype i = d; i < d + perDay; ++i)
+            sum += *records[i].rnA;
+        daySums.append(sum);
+    }
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<qsizetype> pick(0, daySums.size() - 1);
+    QVector<double> means;
+    for (int b = 0; b < 2000; ++b) {
+        double sum = 0;
+        for (qsizetype d = 0; d < daySums.size(); ++d)
+            sum += daySums[pick(random)];
+        means.append(sum / (daySums.size() * perDay));
+    }
+    std::sort(means.begin(), means.end());
+    return means[1949] - means[49];
+}
+
+}  // namespace
+
+// At one-minute records as at hourly ones, the interval agrees with two
+// methods that hold for series with a daily cycle: neither narrower than
+// 0.8 times the smaller nor wider than 1.25 times the larger.
+TEST(ReportStatistics, IntervalAgreesWithDailyBlocksAtHourlyAndMinuteRecords)
+{
+    for (const int step : {60, 1}) {
+        for (const unsigned seed : {1u, 2u, 3u}) {
+            const QVector<ArchivedRecord> records = AutocorrelatedSeries(45, step, seed);
+            const int perDay = 24 * 60 / step;
+            const ReportStatistics s = ComputeReportStatistics(records, RadonMethod::A, 300);
+            ASSERT_TRUE(s.interval.valid);
+            const double width = s.interval.high - s.interval.low;
+            const double daily = DailyMeansWidth(records, perDay), bootstrap = BlockBootstrapWidth(records, perDay, seed);
+            EXPECT_GE(width, 0.8 * std::min(daily, bootstrap)) << step << " min, seed " << seed;
+            EXPECT_LE(width, 1.25 * std::max(daily, bootstrap)) << step << " min, seed " << seed;
+        }
+    }
+}
+
+// A 36-hour test with a wide spread: never an interval reaching below zero,
+// and too few independent values for any interval is said, not printed.
+TEST(ReportStatistics, IntervalIsNeverBelowZero)
+{
+    QVector<double> swinging;
+    for (int i = 0; i < 36; ++i)
+        swinging.append(i % 12 < 6 ? 40 : 600);
+    const ReportStatistics s = ComputeReportStatistics(Series(swinging), RadonMethod::A, 300);
+    EXPECT_GT(s.standardDeviation, s.mean / 2);
+    if (s.interval.valid) {
+        EXPECT_GT(s.interval.low, 0);
+        EXPECT_GT(s.combined.low, 0);
+    } else {
+        EXPECT_EQ(s.conclusion, Conclusion::NotDecidable);
+    }
+    const QVector<ArchivedRecord> steady = AutocorrelatedSeries(2, 60, 7);
+    const ReportStatistics few = ComputeReportStatistics(steady.mid(0, 36), RadonMethod::A, 300);
+    EXPECT_EQ(few.interval.valid, few.interval.nEffective >= kMinimumEffectiveSample);
+    if (!few.interval.valid) {
+        EXPECT_EQ(few.conclusion, Conclusion::NotDecidable);
+    }
+}
+
+// The first hours after placement are in no figure; the calibration's
+// uncertainty widens the interval the conclusion is drawn from.
+TEST(ReportStatistics, DiscardedStartAndCalibrationUncertainty)
+{
+    QVector<double> values(4, 900.0);  // the chamber filling after placement
+    values += kAlternating + kAlternating;
+    StatisticsOptions options;
+    options.referenceBqPerM3 = 260;
+    options.discardUntil = kStart.addSecs(4 * 3600);
+    ReportStatistics s = ComputeReportStatistics(Series(values), options);
+    EXPECT_EQ(s.discarded, 4);
+    EXPECT_EQ(s.count, 20);
+    EXPECT_DOUBLE_EQ(s.mean, 200);
+    EXPECT_DOUBLE_EQ(s.maximum.value, 300);
+    EXPECT_EQ(s.first, kStart.addSecs(4 * 3600));
+    EXPECT_FALSE(s.combined.calibrationKnown);
+    EXPECT_EQ(s.conclusion, Conclusion::Below);  // the statistical interval ends at 254.3
+
+    // 20 % at k = 2 is a standard uncertainty of 10 % of the mean: 20 Bq/m3.
+    options.calibrationPercent = 20;
+    s = ComputeReportStatistics(Series(values), options);
+    const double statistical = s.interval.standardError;
+    EXPECT_NEAR(s.combined.standard, std::hypot(statistical, 20.0), 1e-9);
+    EXPECT_NEAR(s.combined.degrees, s.interval.degrees * std::pow(s.combined.standard / statistical, 4), 1e-6);
+    EXPECT_NEAR(s.combined.high, 200 * std::exp(s.combined.k * s.combined.standard / 200), 1e-9);
+    EXPECT_GT(s.combined.high, 260);
+    EXPECT_EQ(s.conclusion, Conclusion::NotDecidable);
+}
+
+TEST(ReportStatistics, DailyMeansCountTheirRecordsAndMarkPartialDays)
+{
+    // From 23:00 local: one record on the first day, 24 on the second, 5 on the third.
+    const ReportStatistics s = ComputeReportStatistics(Series(QVector<double>(30, 100)), RadonMethod::A, 300);
+    ASSERT_EQ(s.dailyMeans.size(), 3);
+    EXPECT_EQ(s.dailyMeans[0].records, 1);
+    EXPECT_TRUE(s.dailyMeans[0].partial);
+    EXPECT_EQ(s.dailyMeans[1].records, 24);
+    EXPECT_FALSE(s.dailyMeans[1].partial);
+    EXPECT_EQ(s.dailyMeans[2].records, 5);
+    EXPECT_TRUE(s.dailyMeans[2].partial);
 }

@@ -344,7 +344,7 @@ TEST(CliArchiveSlowProbe, ARepeatedTimeAndASentinelAreKeptAndSaid)
 // and the download says that it differs from the PC's.
 TEST(CliArchiveClock, AProbeClockAheadOfThePcKeepsItsOwnOffset)
 {
-    for (const QString zone : {QStringLiteral("Europe/Prague"), QStringLiteral("America/New_York")}) {
+    for (const QString& zone : {QStringLiteral("Europe/Prague"), QStringLiteral("America/New_York")}) {
         QTemporaryDir dir;
         const int pcOffset = QTimeZone(zone.toLatin1()).offsetFromUtc(QDateTime::currentDateTimeUtc());
         const int probeOffset = pcOffset + 3600;

@@ -60,8 +60,8 @@ TEST_F(CliReport, ReportOfTheWholeArchiveAndOfADay)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     text = PdfText(Path(QStringLiteral("day.pdf")));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Anzahl der Datensätze\\s+24\\b")))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Mittelwert\\s+10,81 pCi/L"))));  // 400 / 37
-    EXPECT_TRUE(text.contains(QStringLiteral("4,00 pCi/L")));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Mittelwert\\s+10,8 pCi/L"))));  // 400 / 37
+    EXPECT_TRUE(text.contains(QStringLiteral("4,0 pCi/L")));
     EXPECT_TRUE(text.contains(QStringLiteral("Warnung")));  // a day is shorter than 48 hours
 }
 
@@ -119,4 +119,119 @@ TEST_F(CliReport, RefusesWhatItCannotDo)
     }
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.pdf"))));
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.jpg"))));
+}
+
+namespace {
+
+QString JsonField(const QString& json, const QString& key)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("\"%1\":\"([^\"]*)\"").arg(key)).match(json);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+}  // namespace
+
+// A measurement's life on the command line: added, listed, shown, edited,
+// reported with the probe's calibration, deleted.
+TEST_F(CliReport, MeasurementsAndCalibrationMakeASignableReport)
+{
+    CliRun run = Run({QStringLiteral("measurement"), QStringLiteral("add"), QStringLiteral("--serial"),
+                      QStringLiteral("RN-0042"), QStringLiteral("--from"), QStringLiteral("2026-02-02T00:00+01:00"),
+                      QStringLiteral("--to"), QStringLiteral("2026-02-04T23:00+01:00"), QStringLiteral("--site"),
+                      QStringLiteral("Lipová 7, Olomouc"), QStringLiteral("--room"), QStringLiteral("Living room"),
+                      QStringLiteral("--purpose"), QStringLiteral("long-term"), QStringLiteral("--operator"),
+                      QStringLiteral("Petr Malý"), QStringLiteral("--licence"), QStringLiteral("L-77")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString id = run.out.trimmed();
+    ASSERT_FALSE(id.isEmpty());
+
+    run = Run({QStringLiteral("measurement"), QStringLiteral("edit"), id, QStringLiteral("--client"),
+               QStringLiteral("Family Novák"), QStringLiteral("--discard-hours"), QStringLiteral("6")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = Run({QStringLiteral("measurement"), QStringLiteral("show"), id, QStringLiteral("--json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(JsonField(run.out, QStringLiteral("client")), QStringLiteral("Family Novák"));
+    EXPECT_EQ(JsonField(run.out, QStringLiteral("room")), QStringLiteral("Living room"));
+    EXPECT_EQ(JsonField(run.out, QStringLiteral("from")), QStringLiteral("2026-02-02T00:00:00+01:00"));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\"discard_hours\":6")));
+    run = Run({QStringLiteral("measurement"), QStringLiteral("list")});
+    EXPECT_TRUE(run.out.startsWith(id + QStringLiteral("\tRN-0042\t"))) << run.out.toStdString();
+
+    run = Run({QStringLiteral("calibration"), QStringLiteral("set"), QStringLiteral("--serial"), QStringLiteral("RN-0042"),
+               QStringLiteral("--date"), QStringLiteral("2026-01-10"), QStringLiteral("--lab"), QStringLiteral("Radon lab"),
+               QStringLiteral("--certificate"), QStringLiteral("C-19"), QStringLiteral("--uncertainty"),
+               QStringLiteral("10"), QStringLiteral("--due"), QStringLiteral("2027-01-10")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = Run({QStringLiteral("calibration"), QStringLiteral("show"), QStringLiteral("--serial"), QStringLiteral("RN-0042")});
+    EXPECT_TRUE(run.out.contains(QStringLiteral("certificate: C-19"))) << run.out.toStdString();
+
+    run = Run({QStringLiteral("report"), QStringLiteral("--measurement"), id, QStringLiteral("--out"), Path(QStringLiteral("m.pdf"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString text = PdfText(Path(QStringLiteral("m.pdf"))).simplified();
+    for (const char* expected : {"Client Family Novák", "Address Lipová 7, Olomouc", "Room Living room",
+                                 "Name Petr Malý", "Certificate number C-19", "Purpose long-term",
+                                 "The first 6 h after placement", "Records 66"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // --discard-hours of the report overrides the measurement's own.
+    run = Run({QStringLiteral("report"), QStringLiteral("--measurement"), id, QStringLiteral("--discard-hours"),
+               QStringLiteral("0"), QStringLiteral("--out"), Path(QStringLiteral("m0.pdf"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(PdfText(Path(QStringLiteral("m0.pdf"))).simplified().contains(QStringLiteral("Records 72")));
+
+    run = Run({QStringLiteral("measurement"), QStringLiteral("delete"), id});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = Run({QStringLiteral("measurement"), QStringLiteral("show"), id});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("no measurement ") + id));
+}
+
+// Two measurements of one building as a survey; a measurement or range
+// without records is a wrong request (exit 2), never a report.
+TEST_F(CliReport, SurveysAndEmptyRangesOnTheCommandLine)
+{
+    QStringList ids;
+    for (const auto& [room, from, to] : {std::tuple{"Kitchen", "2026-02-02T00:00+01:00", "2026-02-03T23:00+01:00"},
+                                         std::tuple{"Attic", "2026-02-04T00:00+01:00", "2026-02-04T23:00+01:00"},
+                                         std::tuple{"Garage", "2026-03-01T00:00+01:00", "2026-03-02T00:00+01:00"}}) {
+        const CliRun run = Run({QStringLiteral("measurement"), QStringLiteral("add"), QStringLiteral("--serial"),
+                                QStringLiteral("RN-0042"), QStringLiteral("--from"), QString::fromLatin1(from),
+                                QStringLiteral("--to"), QString::fromLatin1(to), QStringLiteral("--room"),
+                                QString::fromLatin1(room), QStringLiteral("--discard-hours"), QStringLiteral("0")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ids.append(run.out.trimmed());
+    }
+    CliRun run = Run({QStringLiteral("report"), QStringLiteral("--measurement"), ids[0], QStringLiteral("--measurement"),
+                      ids[1], QStringLiteral("--out"), Path(QStringLiteral("survey.pdf"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString text = PdfText(Path(QStringLiteral("survey.pdf"))).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Radon survey of a building")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Kitchen RN-0042 200.0"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Attic RN-0042 200.0")));
+
+    const struct {
+        QStringList args;
+        const char* says;
+    } wrong[] = {
+        {{QStringLiteral("--measurement"), ids[2]}, "no record of method A in the period"},
+        {{QStringLiteral("--serial"), QStringLiteral("RN-0042"), QStringLiteral("--from"), QStringLiteral("2027-01-01")},
+         "no record"},
+        {{QStringLiteral("--measurement"), QStringLiteral("999")}, "no measurement 999"},
+        {{QStringLiteral("--measurement"), ids[0], QStringLiteral("--serial"), QStringLiteral("RN-0042")}, "not both"},
+        {{QStringLiteral("--measurement"), ids[0], QStringLiteral("--discard-hours"), QStringLiteral("49")},
+         "--discard-hours takes whole hours, 0 to 48"},
+    };
+    for (const auto& row : wrong) {
+        run = Run(QStringList{QStringLiteral("report")} + row.args + QStringList{QStringLiteral("--out"), Path(QStringLiteral("no.pdf"))});
+        EXPECT_EQ(run.exitCode, 2) << row.says << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(row.says))) << row.says << ": " << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("no.pdf"))));
+
+    const CliRun bad = Run({QStringLiteral("measurement"), QStringLiteral("add"), QStringLiteral("--serial"),
+                            QStringLiteral("RN-0042"), QStringLiteral("--from"), QStringLiteral("2026-02-04"),
+                            QStringLiteral("--to"), QStringLiteral("2026-02-01"), QStringLiteral("--purpose"),
+                            QStringLiteral("long-term")});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("end must be after its start"))) << bad.err.toStdString();
 }

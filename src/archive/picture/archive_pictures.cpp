@@ -63,6 +63,12 @@ QString PeriodTitle(const QString& serial, const archive::TimeRange& range)
 bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request, Drawing* drawing, QString* error,
                          QSizeF size)
 {
+    return ArchiveHistoryChart(archive, request, ChartMarks{}, drawing, error, size);
+}
+
+bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request, const ChartMarks& marks,
+                         Drawing* drawing, QString* error, QSizeF size)
+{
     archive::TimeRange range = request.range;
     if (!ResolveRange(archive, request.serial, &range, nullptr, error))
         return false;
@@ -76,6 +82,10 @@ bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request,
     data.series[0].columns = InUnit(extremes(radon), request.unit);
     data.series[1].columns = extremes(Quantity::Temperature);
     data.series[2].columns = extremes(Quantity::Humidity);
+    if (marks.referenceBqPerM3)
+        data.reference = archive::ToUnit(*marks.referenceBqPerM3, request.unit);
+    data.shadeUntil = marks.shadeUntil;
+    data.gapSeconds = 2 * archive.TypicalInterval(request.serial, range);
     *drawing = DrawHistoryChart(data, size);
     return true;
 }
@@ -103,27 +113,92 @@ bool ArchiveSpectrumChart(archive::Archive& archive, const ChartRequest& request
     return true;
 }
 
-bool ArchiveReport(archive::Archive& archive, const ChartRequest& request, ReportRequest report, const QString& path,
-                   QString* error)
+namespace {
+
+// The room's figures streamed from the archive: only the reduced records
+// are kept, so a year of one-minute records stays small.
+bool BuildRoom(archive::Archive& archive, const ReportRequest& report, ReportRoom* room, QString* error)
+{
+    room->probe = report.probe;
+    room->measurement = report.measurement;
+    room->calibration = report.calibration;
+    room->from = report.from;
+    room->to = report.to;
+    archive::StatisticsBuilder builder(RoomOptions(report, report.from));
+    const bool read = archive.ForEachRecord(report.probe.serial, archive::TimeRange{report.from, report.to},
+                                            [&builder](const archive::ArchivedRecord& r) {
+                                                builder.Add(r);
+                                                return true;
+                                            });
+    if (!read) {
+        *error = archive.ErrorText();
+        return false;
+    }
+    room->stats = builder.Finish();
+    room->samples = builder.Samples();
+    return true;
+}
+
+ReportOutcome WriteRooms(const QVector<ReportRoom>& rooms, const ReportRequest& report, const QString& path,
+                         QString* error)
+{
+    for (const ReportRoom& room : rooms) {
+        if (room.stats.count == 0) {
+            *error = QStringLiteral("%1 %2 – %3: no record of method %4 in the period")
+                         .arg(room.probe.serial, room.from.toString(Qt::ISODate), room.to.toString(Qt::ISODate),
+                              archive::MethodName(room.stats.method));
+            return ReportOutcome::NoRecords;
+        }
+    }
+    return WriteReportPdf(rooms, report, path, error) ? ReportOutcome::Written : ReportOutcome::Failed;
+}
+
+}  // namespace
+
+ReportOutcome ArchiveReport(archive::Archive& archive, const ChartRequest& request, ReportRequest report,
+                            const QString& path, QString* error)
 {
     archive::TimeRange range = request.range;
     if (!ResolveRange(archive, request.serial, &range, &report.probe, error))
-        return false;
+        return ReportOutcome::Failed;
     report.from = range.from;
     report.to = range.to;
     report.method = request.method;
     report.unit = request.unit;
     report.language = request.language;
-    QVector<archive::ArchivedRecord> records;
-    const bool read = archive.ForEachRecord(request.serial, range, [&records](const archive::ArchivedRecord& r) {
-        records.append(r);
-        return true;
-    });
-    if (!read) {
-        *error = archive.ErrorText();
-        return false;
+    ReportRoom room;
+    if (!BuildRoom(archive, report, &room, error))
+        return ReportOutcome::Failed;
+    return WriteRooms({room}, report, path, error);
+}
+
+ReportOutcome ArchiveMeasurementReport(archive::Archive& archive, const QVector<archive::Measurement>& measurements,
+                                       ReportRequest report, bool sameMethod, const QString& path, QString* error)
+{
+    archive::MeasurementBook book(archive);
+    QVector<ReportRoom> rooms;
+    for (const archive::Measurement& m : measurements) {
+        ReportRequest one = report;
+        one.measurement = m;
+        one.from = m.from;
+        one.to = m.to;
+        one.discardHours = report.discardHours >= 0 ? report.discardHours : m.discardHours;
+        one.calibration = book.CalibrationOf(m.serial);
+        if (!book.ErrorText().isEmpty()) {
+            *error = book.ErrorText();
+            return ReportOutcome::Failed;
+        }
+        archive::TimeRange range{m.from, m.to};
+        if (!ResolveRange(archive, m.serial, &range, &one.probe, error))
+            return ReportOutcome::Failed;
+        if (!sameMethod && !ResolveMethod(archive, m.serial, range, std::nullopt, &one.method, error))
+            return ReportOutcome::Failed;
+        ReportRoom room;
+        if (!BuildRoom(archive, one, &room, error))
+            return ReportOutcome::Failed;
+        rooms.append(room);
     }
-    return WriteReportPdf(records, report, path, error);
+    return WriteRooms(rooms, report, path, error);
 }
 
 }  // namespace kestrel::picture

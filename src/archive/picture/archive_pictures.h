@@ -3,6 +3,7 @@
 // line and the desktop program alike.
 
 #include "archive/archive.h"
+#include "archive/measurements.h"
 #include "archive/picture/drawing.h"
 #include "archive/picture/history_chart.h"
 #include "archive/picture/report_pdf.h"
@@ -33,8 +34,24 @@ bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request,
                          QSizeF size = kChartSize);
 // The sum of the spectra in the range, channel by channel.
 bool ArchiveSpectrumChart(archive::Archive& archive, const ChartRequest& request, Drawing* drawing, QString* error);
-// `report`'s probe and period are taken from `request`.
-bool ArchiveReport(archive::Archive& archive, const ChartRequest& request, ReportRequest report, const QString& path,
-                   QString* error);
+// The chart with what a report shows on it: the reference level as a line
+// and the discarded start shaded.
+struct ChartMarks {
+    std::optional<double> referenceBqPerM3;
+    QDateTime shadeUntil;
+};
+bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request, const ChartMarks& marks,
+                         Drawing* drawing, QString* error, QSizeF size = kChartSize);
+
+enum class ReportOutcome { Written, NoRecords, Failed };
+
+// A quick look at a range: `report`'s probe and period are taken from `request`.
+ReportOutcome ArchiveReport(archive::Archive& archive, const ChartRequest& request, ReportRequest report,
+                            const QString& path, QString* error);
+// One measurement, or several as a survey. `report.method` holds for every
+// room when `sameMethod`; otherwise each room takes the one its records carry.
+// Each probe's newest calibration is shown and widens the interval.
+ReportOutcome ArchiveMeasurementReport(archive::Archive& archive, const QVector<archive::Measurement>& measurements,
+                                       ReportRequest report, bool sameMethod, const QString& path, QString* error);
 
 }  // namespace kestrel::picture

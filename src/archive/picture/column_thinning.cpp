@@ -62,4 +62,37 @@ QVector<archive::ColumnExtremes> ThinToColumns(const QVector<TimedValue>& values
     return out;
 }
 
+ColumnThinner::ColumnThinner(const QDateTime& from, const QDateTime& to, int columns)
+    : start_(from.toSecsSinceEpoch()), span_(double(std::max<qint64>(1, from.secsTo(to)))), slots_(std::max(columns, 0))
+{
+}
+
+void ColumnThinner::Add(const archive::ReportSample& at, double value)
+{
+    const double position = (at.utcSeconds - start_) / span_;
+    if (slots_.isEmpty() || position < 0 || position > 1)
+        return;
+    Slot& slot = slots_[std::min<qsizetype>(slots_.size() - 1, qsizetype(position * slots_.size()))];
+    if (!slot.any || value < slot.min)
+        slot.min = value, slot.minUtc = at.utcSeconds, slot.minOffset = at.offsetSeconds;
+    if (!slot.any || value > slot.max)
+        slot.max = value, slot.maxUtc = at.utcSeconds, slot.maxOffset = at.offsetSeconds;
+    slot.any = true;
+}
+
+QVector<archive::ColumnExtremes> ColumnThinner::Columns() const
+{
+    QVector<archive::ColumnExtremes> out(slots_.size());
+    for (qsizetype i = 0; i < slots_.size(); ++i) {
+        const Slot& slot = slots_[i];
+        if (!slot.any)
+            continue;
+        out[i].min = slot.min;
+        out[i].max = slot.max;
+        out[i].minTime = QDateTime::fromSecsSinceEpoch(slot.minUtc, Qt::OffsetFromUTC, slot.minOffset);
+        out[i].maxTime = QDateTime::fromSecsSinceEpoch(slot.maxUtc, Qt::OffsetFromUTC, slot.maxOffset);
+    }
+    return out;
+}
+
 }  // namespace kestrel::picture

@@ -3,6 +3,7 @@
 // and largest value, so a one-record peak is still drawn.
 
 #include "archive/archive.h"
+#include "archive/report_statistics.h"
 
 #include <QVector>
 
@@ -21,5 +22,24 @@ QVector<archive::ColumnExtremes> ThinToColumns(const QVector<TimedValue>& values
 // column of its time, the others left empty.
 QVector<archive::ColumnExtremes> PlaceInColumns(const QVector<archive::ColumnExtremes>& filled, const QDateTime& from,
                                                 const QDateTime& to, int columns);
+
+// The same, taking values one at a time, without a copy of the series.
+class ColumnThinner {
+public:
+    ColumnThinner(const QDateTime& from, const QDateTime& to, int columns);
+    void Add(const archive::ReportSample& at, double value);
+    QVector<archive::ColumnExtremes> Columns() const;
+
+private:
+    struct Slot {
+        bool any = false;
+        double min = 0, max = 0;
+        qint64 minUtc = 0, maxUtc = 0;
+        qint32 minOffset = 0, maxOffset = 0;
+    };
+    qint64 start_;
+    double span_;
+    QVector<Slot> slots_;
+};
 
 }  // namespace kestrel::picture

@@ -78,22 +78,50 @@ void DrawTimeAxis(Drawing& d, const QRectF& area, const QDateTime& from, const Q
 }
 
 // Through every column's extremes in their time order; columns without
-// values are stepped over, so a sparse series is still one line.
-QVector<QPointF> SeriesPoints(const HistorySeries& series, const Scale& scale)
+// values are stepped over, so a sparse series is still one line, but values
+// further apart than `gapSeconds` across an empty column are a gap in the
+// records: the line stops there. (Where records are denser than columns,
+// every column holds one, so an empty column is always a gap.)
+QVector<QVector<QPointF>> SeriesSegments(const HistorySeries& series, const Scale& scale, qint64 gapSeconds)
 {
-    QVector<QPointF> points;
+    QVector<QVector<QPointF>> segments(1);
     const double width = scale.area.width() / std::max<qsizetype>(1, series.columns.size());
+    qsizetype previous = -1;
     for (qsizetype i = 0; i < series.columns.size(); ++i) {
         const ColumnExtremes& c = series.columns[i];
         if (!c.minTime.isValid())
             continue;
-        const double x = scale.area.left() + (i + 0.5) * width;
         const bool minFirst = c.minTime <= c.maxTime;
-        points.append({x, scale.Y(minFirst ? c.min : c.max)});
+        if (previous >= 0 && previous < i - 1 && gapSeconds > 0) {
+            const ColumnExtremes& p = series.columns[previous];
+            if (std::max(p.minTime, p.maxTime).secsTo(std::min(c.minTime, c.maxTime)) > gapSeconds)
+                segments.append(QVector<QPointF>());
+        }
+        const double x = scale.area.left() + (i + 0.5) * width;
+        segments.last().append({x, scale.Y(minFirst ? c.min : c.max)});
         if (c.max != c.min)
-            points.append({x, scale.Y(minFirst ? c.max : c.min)});
+            segments.last().append({x, scale.Y(minFirst ? c.max : c.min)});
+        previous = i;
     }
-    return points;
+    return segments;
+}
+
+void DrawReference(Drawing& d, const Scale& scale, double reference)
+{
+    if (reference < scale.axis.min || reference > scale.axis.max)
+        return;
+    const double y = scale.Y(reference);
+    const QColor colour(0x6a, 0x1b, 0x9a);
+    for (double x = scale.area.left(); x < scale.area.right(); x += 10)
+        d.Line({x, y}, {std::min(x + 6, scale.area.right()), y}, colour, 1.2);
+}
+
+void DrawShade(Drawing& d, const QRectF& area, const QDateTime& from, const QDateTime& to, const QDateTime& until)
+{
+    const double span = std::max<qint64>(1, from.secsTo(to));
+    const double x = area.left() + std::clamp(from.secsTo(until) / span, 0.0, 1.0) * area.width();
+    if (x > area.left())
+        d.Rect(QRectF(area.topLeft(), QPointF(x, area.bottom())), QColor(), QColor(0xe4, 0xe4, 0xe4));
 }
 
 void DrawLegend(Drawing& d, const HistoryChartData& data, const QRectF& area)
@@ -124,13 +152,22 @@ Drawing DrawHistoryChart(const HistoryChartData& data, QSizeF size)
     d.size = size;
     const QRectF area = HistoryPlotArea(size);
     d.Text(data.title, {size.width() / 2, 22}, 14, Qt::black, TextAnchor::Middle, true);
-    const Scale left = ScaleFor(data, area, false);
+    Scale left = ScaleFor(data, area, false);
+    // The level is always in sight, clear of the frame.
+    if (data.reference && *data.reference >= 0.95 * left.axis.max)
+        left.axis = NiceAxis(left.axis.min, *data.reference * 1.15);
     const Scale right = ScaleFor(data, area, true);
+    if (data.shadeUntil.isValid())
+        DrawShade(d, area, data.from, data.to, data.shadeUntil);
     DrawTimeAxis(d, area, data.from, data.to);
     DrawValueAxis(d, left, false, data.leftTitle);
     DrawValueAxis(d, right, true, data.rightTitle);
-    for (const HistorySeries& s : data.series)
-        d.Polyline(SeriesPoints(s, s.rightAxis ? right : left), s.colour, 1.2);
+    if (data.reference)
+        DrawReference(d, left, *data.reference);
+    for (const HistorySeries& s : data.series) {
+        for (const QVector<QPointF>& segment : SeriesSegments(s, s.rightAxis ? right : left, data.gapSeconds))
+            d.Polyline(segment, s.colour, 1.2);
+    }
     d.Rect(area, kAxisColour);
     DrawLegend(d, data, area);
     return d;
@@ -175,6 +212,26 @@ HistoryChartData HistoryDataFromRecords(const QVector<archive::ArchivedRecord>& 
     data.series[0].columns = ThinToColumns(radon, from, to, columns);
     data.series[1].columns = ThinToColumns(temperature, from, to, columns);
     data.series[2].columns = ThinToColumns(humidity, from, to, columns);
+    return data;
+}
+
+HistoryChartData HistoryDataFromSamples(const QVector<archive::ReportSample>& samples, archive::RadonMethod method,
+                                        archive::ConcentrationUnit unit, const QDateTime& from, const QDateTime& to,
+                                        int language, QSizeF size)
+{
+    const int columns = HistoryColumns(size);
+    HistoryChartData data = HistoryFrame(from, to, method, unit, language);
+    ColumnThinner radon(from, to, columns), temperature(from, to, columns), humidity(from, to, columns);
+    for (const archive::ReportSample& r : samples) {
+        radon.Add(r, archive::ToUnit(r.radon, unit));
+        if (r.usable & archive::kSampleTemperature)
+            temperature.Add(r, r.temperature);
+        if (r.usable & archive::kSampleHumidity)
+            humidity.Add(r, r.humidity);
+    }
+    data.series[0].columns = radon.Columns();
+    data.series[1].columns = temperature.Columns();
+    data.series[2].columns = humidity.Columns();
     return data;
 }
 

@@ -20,6 +20,13 @@ struct HistoryChartData {
     QString title;
     QString leftTitle, rightTitle;
     QVector<HistorySeries> series;
+    // The reference level in the chart's unit, drawn as a dashed line.
+    std::optional<double> reference;
+    // The start of the test left out of the figures, shaded; invalid: none.
+    QDateTime shadeUntil;
+    // Values further apart than this, with an empty column between them,
+    // are a gap in the records and the line stops there; 0: always joined.
+    qint64 gapSeconds = 0;
 };
 
 constexpr QSizeF kChartSize(900, 420);
@@ -37,6 +44,11 @@ HistoryChartData HistoryFrame(const QDateTime& from, const QDateTime& to, archiv
 // The chart of records over [from, to]: radon of `method` in `unit`,
 // temperature and humidity, labelled in `language` (0 cz, 1 en, 2 de, 3 it).
 HistoryChartData HistoryDataFromRecords(const QVector<archive::ArchivedRecord>& records, archive::RadonMethod method,
+                                        archive::ConcentrationUnit unit, const QDateTime& from, const QDateTime& to,
+                                        int language, QSizeF size = kChartSize);
+
+// The same from the report's reduced records.
+HistoryChartData HistoryDataFromSamples(const QVector<archive::ReportSample>& samples, archive::RadonMethod method,
                                         archive::ConcentrationUnit unit, const QDateTime& from, const QDateTime& to,
                                         int language, QSizeF size = kChartSize);
 

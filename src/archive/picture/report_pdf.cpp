@@ -2,105 +2,29 @@
 
 #include "archive/picture/drawing.h"
 #include "archive/picture/history_chart.h"
+#include "archive/picture/report_layout.h"
 #include "archive/report_texts.h"
 
-#include <QFont>
+#include <QBuffer>
 #include <QLocale>
 #include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 
 #include <cmath>
 
 namespace kestrel::picture {
 
+using archive::Conclusion;
 using archive::ReportStatistics;
 using archive::ReportText;
 using archive::TextId;
 
 namespace {
 
-// A4 in points, the unit every position below is in.
-constexpr double kPageWidth = 595.28, kPageHeight = 841.89, kMargin = 48;
-constexpr double kBodySize = 9.5, kRowHeight = 13;
-constexpr double kValueColumn = 230;
-
-// Writes lines down a page, starting a new page when the next would not fit.
-class PageCursor {
-public:
-    PageCursor(QPainter& painter, QPdfWriter& writer) : painter_(painter), writer_(writer) {}
-
-    double y = kMargin;
-
-    void Font(double size, bool bold)
-    {
-        painter_.setFont(PictureFont(size, bold));
-    }
-    void NewPage()
-    {
-        writer_.newPage();
-        y = kMargin;
-    }
-    void Need(double height)
-    {
-        if (y + height > kPageHeight - kMargin)
-            NewPage();
-    }
-    void Heading(const QString& text)
-    {
-        Need(3 * kRowHeight);
-        y += 6;
-        Font(11.5, true);
-        painter_.drawText(QPointF(kMargin, y + 11), text);
-        y += kRowHeight + 4;
-    }
-    void Row(const QString& label, const QString& value)
-    {
-        Need(kRowHeight);
-        Font(kBodySize, false);
-        painter_.drawText(QPointF(kMargin, y + 10), label);
-        painter_.drawText(QPointF(kMargin + kValueColumn, y + 10), value);
-        y += kRowHeight;
-    }
-    void Paragraph(const QString& text, bool bold = false, const QColor& colour = Qt::black)
-    {
-        Font(kBodySize, bold);
-        const QRectF box(kMargin, y, kPageWidth - 2 * kMargin, 200);
-        const QRectF used = painter_.boundingRect(box, Qt::TextWordWrap, text);
-        Need(used.height() + 4);
-        painter_.setPen(colour);
-        painter_.drawText(QRectF(kMargin, y, box.width(), used.height() + 2), Qt::TextWordWrap, text);
-        painter_.setPen(Qt::black);
-        y += used.height() + 4;
-    }
-    void Cell(double x, const QString& text, bool bold = false)
-    {
-        Font(kBodySize, bold);
-        painter_.drawText(QPointF(x, y + 10), text);
-    }
-
-    QPainter& painter_;
-    QPdfWriter& writer_;
-};
-
-struct Formats {
-    QLocale locale;
-    archive::ConcentrationUnit unit;
-    int language;
-
-    QString Number(double v, int decimals) const { return locale.toString(v, 'f', decimals); }
-    QString Concentration(double bq) const
-    {
-        const bool pci = unit == archive::ConcentrationUnit::PciPerL;
-        return Number(archive::ToUnit(bq, unit), pci ? 2 : 1) + u' ' + archive::UnitName(unit);
-    }
-    QString Percent(double share) const { return Number(100 * share, 1) + QStringLiteral(" %"); }
-    // Each time with the offset of the clock that took it: the probe's
-    // clock does not follow daylight saving.
-    static QString Time(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm t")); }
-    QString Text(TextId id) const { return ReportText(id, language); }
-};
+const QColor kWarning(0xb0, 0x30, 0x00);
+// Days beyond which the daily table gives means of several days, so that a
+// year stays within a few pages.
+constexpr int kMostTableRows = 370;
 
 QLocale LocaleOf(int language)
 {
@@ -110,134 +34,318 @@ QLocale LocaleOf(int language)
     return locale;
 }
 
-void WriteIdentity(PageCursor& page, const Formats& f, const ReportRequest& request, const ReportStatistics& s)
+struct Formats {
+    QLocale locale;
+    archive::ConcentrationUnit unit;
+    int language;
+
+    QString Number(double v, int decimals) const { return locale.toString(v, 'f', decimals); }
+    QString Value(double bq) const { return Number(archive::ToUnit(bq, unit), 1); }
+    QString Concentration(double bq) const { return Value(bq) + u' ' + archive::UnitName(unit); }
+    QString Range(double lowBq, double highBq) const
+    {
+        return QStringLiteral("%1 – %2 %3").arg(Value(lowBq), Value(highBq), archive::UnitName(unit));
+    }
+    QString Percent(double share) const { return Number(100 * share, 1) + QStringLiteral(" %"); }
+    // Each time with the offset of the clock that took it: the probe's
+    // clock does not follow daylight saving.
+    static QString Time(const QDateTime& t)
+    {
+        const int offset = t.offsetFromUtc();
+        const QChar sign = offset < 0 ? u'−' : u'+';
+        return QStringLiteral("%1 UTC%2%3:%4")
+            .arg(t.toString(QStringLiteral("yyyy-MM-dd HH:mm")), sign)
+            .arg(std::abs(offset) / 3600, 2, 10, QChar(u'0'))
+            .arg(std::abs(offset) % 3600 / 60, 2, 10, QChar(u'0'));
+    }
+    static QString Date(const QDate& d) { return d.toString(Qt::ISODate); }
+    QString Text(TextId id) const { return ReportText(id, language); }
+};
+
+// Device codes and firmware as the probe pads them: NULs, runs of spaces.
+QString Clean(const QString& text)
 {
-    auto orUnknown = [&](const QString& v) { return v.isEmpty() ? f.Text(TextId::Unknown) : v; };
-    page.Heading(f.Text(TextId::Probe));
-    page.Row(f.Text(TextId::SerialNumber), orUnknown(request.probe.serial));
-    page.Row(f.Text(TextId::DeviceCode), orUnknown(request.probe.deviceCode));
-    page.Row(f.Text(TextId::Firmware), orUnknown(request.probe.firmware));
-    const QDateTime from = request.from.isValid() ? request.from : s.first;
-    const QDateTime to = request.to.isValid() ? request.to : s.last;
-    page.Row(f.Text(TextId::Period), QStringLiteral("%1 – %2").arg(f.Time(from), f.Time(to)));
-    page.Row(f.Text(TextId::Records), QString::number(s.count));
-    if (s.count == 0)
-        return;
-    page.Row(f.Text(TextId::Duration), QStringLiteral("%1 h (%2 – %3)").arg(f.Number(s.durationHours, 1), f.Time(s.first), f.Time(s.last)));
-    page.Row(f.Text(TextId::RecordInterval), QStringLiteral("%1 min").arg(f.Number(s.medianIntervalSeconds / 60, 1)));
+    QString out = text;
+    out.replace(QChar(u'\0'), u' ');
+    return out.simplified();
 }
 
-void WriteRadon(PageCursor& page, const Formats& f, const ReportStatistics& s)
+QString ConclusionText(const Formats& f, Conclusion c, double reference)
 {
-    page.Heading(QStringLiteral("%1 (%2 %3)").arg(f.Text(TextId::RadonConcentration), f.Text(TextId::Method),
-                                                  s.method == archive::RadonMethod::AC ? QStringLiteral("AC") : QStringLiteral("A")));
-    page.Row(f.Text(TextId::Mean), f.Concentration(s.mean));
-    page.Row(f.Text(TextId::Median), f.Concentration(s.median));
-    page.Row(f.Text(TextId::StandardDeviation), f.Concentration(s.standardDeviation));
-    page.Row(f.Text(TextId::Minimum), QStringLiteral("%1 (%2)").arg(f.Concentration(s.minimum.value), f.Time(s.minimum.time)));
-    page.Row(f.Text(TextId::Maximum), QStringLiteral("%1 (%2)").arg(f.Concentration(s.maximum.value), f.Time(s.maximum.time)));
-    page.Row(f.Text(TextId::ReferenceLevel), f.Concentration(s.reference));
-    page.Row(f.Text(TextId::RecordsAbove), QStringLiteral("%1 / %2 (%3)").arg(s.recordsAbove).arg(s.count).arg(f.Percent(s.shareRecordsAbove)));
-    page.Row(f.Text(TextId::HoursAbove), QStringLiteral("%1 / %2 (%3)").arg(s.hoursAbove).arg(s.hours).arg(f.Percent(s.shareHoursAbove)));
-    page.Row(f.Text(TextId::ConfidenceInterval),
-             s.interval.valid ? QStringLiteral("%1 – %2").arg(f.Concentration(s.interval.low), f.Concentration(s.interval.high))
-                              : QStringLiteral("—"));
-    if (s.interval.valid)
-        page.Paragraph(f.Text(TextId::IntervalMethod)
-                           .arg(f.Number(s.interval.r1, 3), f.Number(s.interval.nEffective, 1),
-                                f.Number(s.interval.nEffective - 1, 1), f.Number(s.interval.t, 3)));
-    else
-        page.Paragraph(f.Text(TextId::IntervalUnavailable).arg(f.Number(s.interval.nEffective, 1)));
+    const TextId id = c == Conclusion::Below   ? TextId::ConclusionBelow
+                      : c == Conclusion::Above ? TextId::ConclusionAbove
+                                               : TextId::ConclusionNotDecidable;
+    return f.Text(id).arg(f.Concentration(reference));
 }
 
-void WriteClimate(PageCursor& page, const Formats& f, const ReportStatistics& s)
+QString ShortConclusion(const Formats& f, Conclusion c)
 {
-    const QString format = QStringLiteral("%1: %2   %3: %4   %5: %6 %7");
-    auto row = [&](TextId id, const archive::Range3& r, const QString& unit) {
-        page.Row(f.Text(id), format.arg(f.Text(TextId::Mean), f.Number(r.mean, 1), f.Text(TextId::Minimum),
-                                        f.Number(r.min, 0), f.Text(TextId::Maximum), f.Number(r.max, 0), unit));
-    };
-    row(TextId::Temperature, s.temperature, QStringLiteral("°C"));
-    row(TextId::Humidity, s.humidity, QStringLiteral("%"));
+    return f.Text(c == Conclusion::Below ? TextId::ShortBelow
+                  : c == Conclusion::Above ? TextId::ShortAbove
+                                           : TextId::ShortNotDecidable);
 }
 
-int ExcludedClimateValues(const QVector<archive::ArchivedRecord>& records)
+QString PurposeText(const Formats& f, archive::Purpose p)
 {
-    int excluded = 0;
-    for (const archive::ArchivedRecord& r : records)
-        excluded += (r.Has(archive::kTemperatureOutOfRange) ? 1 : 0) + (r.Has(archive::kHumidityOutOfRange) ? 1 : 0);
-    return excluded;
+    switch (p) {
+    case archive::Purpose::Screening:
+        return f.Text(TextId::PurposeScreening);
+    case archive::Purpose::LongTerm:
+        return f.Text(TextId::PurposeLongTerm);
+    case archive::Purpose::PostMitigation:
+        return f.Text(TextId::PurposePostMitigation);
+    case archive::Purpose::Workplace:
+        return f.Text(TextId::PurposeWorkplace);
+    case archive::Purpose::Unspecified:
+        break;
+    }
+    return {};
+}
+
+void AddIfSet(QVector<LabelledValue>& rows, const QString& label, const QString& value)
+{
+    if (!value.trimmed().isEmpty())
+        rows.append({label, value});
+}
+
+QString CombinedIntervalText(const Formats& f, const ReportStatistics& s)
+{
+    return s.combined.valid ? f.Range(s.combined.low, s.combined.high) : f.Text(TextId::TooShortForInterval);
+}
+
+// Floor and room (and the position in it, where there is room to say it).
+QString RoomName(const ReportRoom& room, bool withPosition = true)
+{
+    if (!room.measurement)
+        return room.probe.serial;
+    QStringList parts;
+    for (const QString& p : {room.measurement->floor, room.measurement->room,
+                             withPosition ? room.measurement->position : QString()})
+        if (!p.trimmed().isEmpty())
+            parts.append(p.trimmed());
+    return parts.isEmpty() ? QStringLiteral("#%1").arg(room.measurement->id) : parts.join(QStringLiteral(", "));
+}
+
+void WriteCalibrationWarning(ReportLayout& page, const Formats& f, const ReportRoom& room, const QDate& today)
+{
+    const QString who = room.probe.serial + QStringLiteral(": ");
+    if (!room.calibration)
+        page.Paragraph(who + f.Text(TextId::WarningNoCalibration), true, kWarning);
+    else if (room.calibration->due.isValid() && room.calibration->due < today)
+        page.Paragraph(who + f.Text(TextId::WarningCalibrationPastDue).arg(f.Date(room.calibration->due)), true, kWarning);
+}
+
+void WriteResult(ReportLayout& page, const Formats& f, const ReportRoom& room)
+{
+    const ReportStatistics& s = room.stats;
+    page.Heading(f.Text(TextId::ResultSection));
+    page.Rows({{QStringLiteral("%1 (%2)").arg(f.Text(TextId::Mean), archive::RadonName(s.method, f.language)),
+                f.Concentration(s.mean)},
+               {f.Text(TextId::CombinedInterval), CombinedIntervalText(f, s)},
+               {f.Text(TextId::ReferenceLevel), f.Concentration(s.reference)}});
+    page.Space(3);
+    page.Paragraph(ConclusionText(f, s.conclusion, s.reference), true);
+    page.Paragraph(f.Text(TextId::Meaning));
+    if (room.measurement && !room.measurement->recommendation.trimmed().isEmpty())
+        page.Rows({{f.Text(TextId::Recommendation), room.measurement->recommendation}});
+}
+
+QString PeriodText(const ReportRoom& room)
+{
+    return QStringLiteral("%1 – %2").arg(Formats::Time(room.from), Formats::Time(room.to));
+}
+
+// Where and when; `building` adds the fields a survey gives once for all rooms.
+QVector<LabelledValue> MeasurementRows(const Formats& f, const ReportRoom& room, bool building, bool place)
+{
+    QVector<LabelledValue> rows;
+    const std::optional<archive::Measurement>& m = room.measurement;
+    if (m && building) {
+        AddIfSet(rows, f.Text(TextId::Client), m->client);
+        AddIfSet(rows, f.Text(TextId::Purpose), PurposeText(f, m->purpose));
+        rows.append({f.Text(TextId::Site), m->site.trimmed().isEmpty() ? QStringLiteral("—") : m->site});
+        AddIfSet(rows, f.Text(TextId::Building), m->building);
+    }
+    if (m && place) {
+        AddIfSet(rows, f.Text(TextId::Floor), m->floor);
+        AddIfSet(rows, f.Text(TextId::Room), m->room);
+        AddIfSet(rows, f.Text(TextId::Position), m->position);
+    }
+    if (!place)
+        return rows;
+    rows.append({f.Text(TextId::Period), PeriodText(room)});
+    if (m) {
+        AddIfSet(rows, f.Text(TextId::ClosedSince), m->closedSince.isValid() ? Formats::Time(m->closedSince) : QString());
+        AddIfSet(rows, f.Text(TextId::Conditions), m->conditions);
+        AddIfSet(rows, f.Text(TextId::Deviations), m->deviations);
+        AddIfSet(rows, f.Text(TextId::Notes), m->notes);
+    }
+    return rows;
+}
+
+void WriteOperator(ReportLayout& page, const Formats& f, const archive::Operator& by)
+{
+    auto orDash = [](const QString& v) { return v.trimmed().isEmpty() ? QStringLiteral("—") : v; };
+    page.Heading(f.Text(TextId::OperatorSection));
+    page.Rows({{f.Text(TextId::OperatorName), orDash(by.name)},
+               {f.Text(TextId::Company), orDash(by.company)},
+               {f.Text(TextId::Licence), orDash(by.licence)}});
+}
+
+QVector<LabelledValue> InstrumentRows(const Formats& f, const ReportRoom& room)
+{
+    auto orUnknown = [&](const QString& v) { return Clean(v).isEmpty() ? f.Text(TextId::Unknown) : Clean(v); };
+    QVector<LabelledValue> rows{{f.Text(TextId::SerialNumber), orUnknown(room.probe.serial)},
+                                {f.Text(TextId::DeviceCode), orUnknown(room.probe.deviceCode)},
+                                {f.Text(TextId::Firmware), orUnknown(room.probe.firmware)}};
+    if (!room.calibration)
+        return rows;
+    const archive::Calibration& c = *room.calibration;
+    rows.append({f.Text(TextId::CalibrationDate), f.Date(c.date)});
+    AddIfSet(rows, f.Text(TextId::Laboratory), c.laboratory);
+    AddIfSet(rows, f.Text(TextId::Certificate), c.certificate);
+    if (c.uncertaintyPercent)
+        rows.append({f.Text(TextId::CalibrationUncertainty), f.Number(*c.uncertaintyPercent, 1) + QStringLiteral(" %")});
+    if (c.due.isValid())
+        rows.append({f.Text(TextId::CalibrationDue), f.Date(c.due)});
+    return rows;
+}
+
+void WriteSignature(ReportLayout& page, const Formats& f, const archive::Operator& by)
+{
+    page.Heading(f.Text(TextId::SignatureSection));
+    page.SignatureLines({f.Text(TextId::OperatorSection) + (by.name.isEmpty() ? QString() : u' ' + by.name),
+                         f.Text(TextId::SignaturePlace), f.Text(TextId::SignatureDate), f.Text(TextId::Signature)});
+}
+
+int ExcludedClimate(const ReportStatistics& s)
+{
+    return s.excludedClimate;
 }
 
 // What the figures leave out or hold twice, said before anything is concluded.
-void WriteDataWarnings(PageCursor& page, const Formats& f, const ReportStatistics& s, int excludedClimate)
+void WriteDataWarnings(ReportLayout& page, const Formats& f, const ReportStatistics& s)
 {
-    const QColor warning(0xb0, 0x30, 0x00);
     if (s.methods.Mixed())
         page.Paragraph(f.Text(TextId::WarningBothMethods)
                            .arg(s.methods.onlyA)
                            .arg(s.methods.onlyAC)
                            .arg(archive::MethodName(s.method)),
-                       false, warning);
+                       false, kWarning);
     if (s.excludedValues > 0)
-        page.Paragraph(f.Text(TextId::WarningExcludedValues).arg(s.excludedValues), false, warning);
-    if (excludedClimate > 0)
-        page.Paragraph(f.Text(TextId::WarningExcludedClimate).arg(excludedClimate), false, warning);
+        page.Paragraph(f.Text(TextId::WarningExcludedValues).arg(s.excludedValues), false, kWarning);
+    if (ExcludedClimate(s) > 0)
+        page.Paragraph(f.Text(TextId::WarningExcludedClimate).arg(ExcludedClimate(s)), false, kWarning);
     if (s.conflicts > 0)
-        page.Paragraph(f.Text(TextId::WarningConflicts).arg(s.conflicts), false, warning);
-}
-
-void WriteWarningsAndConclusion(PageCursor& page, const Formats& f, const ReportStatistics& s)
-{
-    const QColor warning(0xb0, 0x30, 0x00);
+        page.Paragraph(f.Text(TextId::WarningConflicts).arg(s.conflicts), false, kWarning);
     if (s.shorterThanMinimum)
-        page.Paragraph(f.Text(TextId::WarningShort).arg(f.Number(s.durationHours, 1)), false, warning);
+        page.Paragraph(f.Text(TextId::WarningShort).arg(f.Number(s.durationHours, 1)), false, kWarning);
     if (!s.gaps.isEmpty()) {
         const archive::Gap* longest = &s.gaps.first();
         for (const archive::Gap& g : s.gaps)
             longest = g.from.secsTo(g.to) > longest->from.secsTo(longest->to) ? &g : longest;
         page.Paragraph(f.Text(TextId::WarningGaps)
                            .arg(s.gaps.size())
-                           .arg(f.Number(longest->from.secsTo(longest->to) / 3600.0, 1), f.Time(longest->from)),
-                       false, warning);
+                           .arg(f.Number(longest->from.secsTo(longest->to) / 3600.0, 1), Formats::Time(longest->from)),
+                       false, kWarning);
     }
-    page.Heading(f.Text(TextId::ConclusionTitle));
-    const TextId id = s.conclusion == archive::Conclusion::Below   ? TextId::ConclusionBelow
-                      : s.conclusion == archive::Conclusion::Above ? TextId::ConclusionAbove
-                                                                    : TextId::ConclusionNotDecidable;
-    page.Paragraph(f.Text(id).arg(f.Concentration(s.reference)), true);
 }
 
-void WriteChart(PageCursor& page, const Formats& f, const QVector<archive::ArchivedRecord>& records,
-                const ReportRequest& request, const ReportStatistics& s)
+void WriteIntervals(ReportLayout& page, const Formats& f, const ReportStatistics& s)
+{
+    const archive::ConfidenceInterval& ci = s.interval;
+    page.Rows({{f.Text(TextId::StatisticalInterval),
+                ci.valid ? f.Range(ci.low, ci.high) : f.Text(TextId::TooShortForInterval)}});
+    if (ci.valid)
+        page.Paragraph(f.Text(TextId::IntervalMethod)
+                           .arg(ci.seriesValues)
+                           .arg(ci.lagWindow)
+                           .arg(f.Number(ci.nEffective, 1), f.Number(ci.degrees, 1), f.Number(ci.t, 3)));
+    else
+        page.Paragraph(f.Text(TextId::IntervalUnavailable)
+                           .arg(f.Number(ci.nEffective, 1), f.Number(archive::kMinimumEffectiveSample, 0)));
+    if (!ci.valid)
+        return;
+    page.Rows({{f.Text(TextId::CombinedInterval), CombinedIntervalText(f, s)}});
+    if (!s.combined.calibrationKnown) {
+        page.Paragraph(f.Text(TextId::CalibrationUnknownInterval));
+        return;
+    }
+    page.Paragraph(f.Text(TextId::CombinedMethod)
+                       .arg(f.Concentration(ci.standardError),
+                            f.Concentration(s.mean * s.combined.calibrationPercent / 200),
+                            s.combined.degrees > 1e6 ? QStringLiteral("∞") : f.Number(s.combined.degrees, 1),
+                            f.Number(s.combined.k, 3)));
+}
+
+void WriteFigures(ReportLayout& page, const Formats& f, const ReportRoom& room)
+{
+    const ReportStatistics& s = room.stats;
+    page.Heading(QStringLiteral("%1: %2 (%3 %4)")
+                     .arg(f.Text(TextId::FiguresSection), f.Text(TextId::RadonConcentration), f.Text(TextId::Method),
+                          archive::MethodName(s.method)));
+    if (s.discarded > 0 || s.discardUntil.isValid())
+        page.Paragraph(f.Text(TextId::Discarded)
+                           .arg(f.Number(room.from.secsTo(s.discardUntil) / 3600.0, 0), Formats::Time(s.discardUntil))
+                           .arg(s.discarded));
+    page.Rows({
+        {f.Text(TextId::Records), QString::number(s.count)},
+        {f.Text(TextId::Duration),
+         QStringLiteral("%1 h (%2 – %3)").arg(f.Number(s.durationHours, 1), Formats::Time(s.first), Formats::Time(s.last))},
+        {f.Text(TextId::RecordInterval), QStringLiteral("%1 min").arg(f.Number(s.medianIntervalSeconds / 60, 1))},
+        {f.Text(TextId::Mean), f.Concentration(s.mean)},
+        {f.Text(TextId::Median), f.Concentration(s.median)},
+        {f.Text(TextId::StandardDeviation), f.Concentration(s.standardDeviation)},
+        {f.Text(TextId::Minimum), QStringLiteral("%1 (%2)").arg(f.Concentration(s.minimum.value), Formats::Time(s.minimum.time))},
+        {f.Text(TextId::Maximum), QStringLiteral("%1 (%2)").arg(f.Concentration(s.maximum.value), Formats::Time(s.maximum.time))},
+        {f.Text(TextId::ReferenceLevel), f.Concentration(s.reference)},
+        {f.Text(TextId::RecordsAbove),
+         QStringLiteral("%1 / %2 (%3)").arg(s.recordsAbove).arg(s.count).arg(f.Percent(s.shareRecordsAbove))},
+        {f.Text(TextId::HoursAbove), QStringLiteral("%1 / %2 (%3)").arg(s.hoursAbove).arg(s.hours).arg(f.Percent(s.shareHoursAbove))},
+    });
+    WriteIntervals(page, f, s);
+    const QString climate = QStringLiteral("%1: %2   %3: %4   %5: %6 %7");
+    auto row = [&](TextId id, const archive::Range3& r, const QString& unit) {
+        return LabelledValue{f.Text(id), climate.arg(f.Text(TextId::Mean), f.Number(r.mean, 1), f.Text(TextId::Minimum),
+                                                     f.Number(r.min, 0), f.Text(TextId::Maximum), f.Number(r.max, 0), unit)};
+    };
+    page.Rows({row(TextId::Temperature, s.temperature, QStringLiteral("°C")),
+               row(TextId::Humidity, s.humidity, QStringLiteral("%"))});
+    WriteDataWarnings(page, f, s);
+}
+
+void WriteChart(ReportLayout& page, const Formats& f, const ReportRoom& room)
 {
     constexpr QSizeF chartSize(900, 420);
-    const double width = kPageWidth - 2 * kMargin, height = width * chartSize.height() / chartSize.width();
+    const double height = kTextWidth * chartSize.height() / chartSize.width();
     page.Need(height + 10);
-    const QDateTime from = request.from.isValid() ? request.from : s.first;
-    const QDateTime to = request.to.isValid() ? request.to : s.last;
-    HistoryChartData data = HistoryDataFromRecords(records, request.method, request.unit, from, to, f.language, chartSize);
+    HistoryChartData data =
+        HistoryDataFromSamples(room.samples, room.stats.method, f.unit, room.from, room.to, f.language, chartSize);
     data.title = f.Text(TextId::Chart);
-    QPainter& painter = page.painter_;
+    data.reference = archive::ToUnit(room.stats.reference, f.unit);
+    data.shadeUntil = room.stats.discardUntil;
+    data.gapSeconds = qint64(2 * room.stats.medianIntervalSeconds);
+    QPainter& painter = page.Painter();
     painter.save();
     painter.translate(kMargin, page.y + 4);
-    painter.scale(width / chartSize.width(), width / chartSize.width());
+    painter.scale(kTextWidth / chartSize.width(), kTextWidth / chartSize.width());
     PaintDrawing(painter, DrawHistoryChart(data, chartSize));
     painter.restore();
     page.y += height + 10;
 }
 
-// Daily means, or means of k days when a long period would not fit the page.
-QVector<archive::DailyMean> TableRows(const QVector<archive::DailyMean>& days, int capacity, int* daysPerRow)
+// Daily means, or means of k days when a long period would not fit.
+QVector<archive::DailyMean> TableRows(const QVector<archive::DailyMean>& days, int* daysPerRow)
 {
-    *daysPerRow = std::max<int>(1, int((days.size() + capacity - 1) / capacity));
+    *daysPerRow = std::max<int>(1, int((days.size() + kMostTableRows - 1) / kMostTableRows));
     if (*daysPerRow == 1)
         return days;
     QVector<archive::DailyMean> rows;
     for (qsizetype i = 0; i < days.size(); i += *daysPerRow) {
-        archive::DailyMean row{days[i].date, 0, 0, 0, 0};
+        archive::DailyMean row{days[i].date, 0, false, 0, 0, 0};
         for (qsizetype j = i; j < std::min(days.size(), i + *daysPerRow); ++j) {
             row.records += days[j].records;
+            row.partial = row.partial || days[j].partial;
             row.radon += days[j].radon * days[j].records;
             row.temperature += days[j].temperature * days[j].records;
             row.humidity += days[j].humidity * days[j].records;
@@ -250,75 +358,197 @@ QVector<archive::DailyMean> TableRows(const QVector<archive::DailyMean>& days, i
     return rows;
 }
 
-void WriteDailyMeans(PageCursor& page, const Formats& f, const ReportStatistics& s)
+void WriteDailyMeans(ReportLayout& page, const Formats& f, const ReportStatistics& s)
 {
     if (s.dailyMeans.isEmpty())
         return;
-    constexpr int kBlocks = 3;
-    constexpr double kBlockWidth = (kPageWidth - 2 * kMargin) / kBlocks;
-    // The heading takes three rows and 20 points; the first rows of the
-    // table must fit below it, or it starts on a new page.
-    constexpr double kHeadingHeight = 3 * kRowHeight + 20;
-    const int rowsPerBlock = int((kPageHeight - 2 * kMargin - kHeadingHeight) / kRowHeight);
-    const qsizetype firstRows = std::min<qsizetype>(s.dailyMeans.size(), rowsPerBlock);
-    if (page.y + kHeadingHeight + firstRows * kRowHeight > kPageHeight - kMargin)
-        page.NewPage();
-    const int rowsHere = int((kPageHeight - kMargin - page.y - kHeadingHeight) / kRowHeight);
     int daysPerRow = 1;
-    const QVector<archive::DailyMean> rows = TableRows(s.dailyMeans, rowsHere * kBlocks, &daysPerRow);
+    const QVector<archive::DailyMean> days = TableRows(s.dailyMeans, &daysPerRow);
+    page.Need(6 * kRowHeight);
     page.Heading(daysPerRow == 1 ? f.Text(TextId::DailyMeans) : f.Text(TextId::MeansOfDays).arg(daysPerRow));
-    const int perBlock = int(std::min<qsizetype>(rowsHere, (rows.size() + kBlocks - 1) / kBlocks));
-    const double top = page.y;
-    for (int block = 0; block * perBlock < rows.size(); ++block) {
-        const double x = kMargin + block * kBlockWidth;
-        page.y = top;
-        page.Cell(x, f.Text(TextId::Date), true);
-        page.Cell(x + 62, archive::UnitName(f.unit), true);
-        page.Cell(x + 108, QStringLiteral("°C"), true);
-        page.Cell(x + 135, QStringLiteral("%"), true);
-        page.y += kRowHeight;
-        for (int i = block * perBlock; i < std::min<qsizetype>(rows.size(), (block + 1) * perBlock); ++i) {
-            const bool pci = f.unit == archive::ConcentrationUnit::PciPerL;
-            page.Cell(x, rows[i].date.toString(Qt::ISODate));
-            page.Cell(x + 62, f.Number(archive::ToUnit(rows[i].radon, f.unit), pci ? 2 : 1));
-            page.Cell(x + 108, f.Number(rows[i].temperature, 1));
-            page.Cell(x + 135, f.Number(rows[i].humidity, 0));
-            page.y += kRowHeight;
-        }
+    QVector<QStringList> rows;
+    bool anyPartial = false;
+    for (const archive::DailyMean& d : days) {
+        anyPartial = anyPartial || d.partial;
+        rows.append({f.Date(d.date), f.Value(d.radon), QString::number(d.records) + (d.partial ? QStringLiteral("*") : QString()),
+                     f.Number(d.temperature, 1), f.Number(d.humidity, 0)});
+    }
+    page.BlockTable({f.Text(TextId::Date), archive::UnitName(f.unit), f.Text(TextId::RecordsShort), QStringLiteral("°C"),
+                     QStringLiteral("%")},
+                    rows);
+    if (anyPartial)
+        page.Paragraph(f.Text(TextId::PartialDay));
+}
+
+void WriteRoomDetails(ReportLayout& page, const Formats& f, const ReportRoom& room)
+{
+    WriteFigures(page, f, room);
+    WriteChart(page, f, room);
+    WriteDailyMeans(page, f, room.stats);
+}
+
+QString CreatedText(const Formats& f, const QDateTime& created)
+{
+    return f.Text(TextId::Created).arg(Formats::Time(created));
+}
+
+void WriteSingle(ReportLayout& page, const Formats& f, const ReportRoom& room, const QDateTime& created, const QDate& today)
+{
+    page.Title(f.Text(TextId::Title), CreatedText(f, created));
+    if (room.measurement)
+        WriteCalibrationWarning(page, f, room, today);
+    WriteResult(page, f, room);
+    page.Heading(f.Text(TextId::MeasurementSection));
+    page.Rows(MeasurementRows(f, room, true, true));
+    if (room.measurement)
+        WriteOperator(page, f, room.measurement->by);
+    page.Heading(f.Text(TextId::InstrumentSection));
+    page.Rows(InstrumentRows(f, room));
+    if (room.measurement)
+        WriteSignature(page, f, room.measurement->by);
+    page.NewPage();
+    WriteRoomDetails(page, f, room);
+}
+
+// The highest room decides; a room above the level puts the building above
+// whatever the highest mean's interval says.
+Conclusion BuildingConclusion(const QVector<ReportRoom>& rooms, const ReportRoom** highest)
+{
+    *highest = &rooms.first();
+    bool anyAbove = false;
+    for (const ReportRoom& r : rooms) {
+        *highest = r.stats.mean > (*highest)->stats.mean ? &r : *highest;
+        anyAbove = anyAbove || r.stats.conclusion == Conclusion::Above;
+    }
+    return anyAbove ? Conclusion::Above : (*highest)->stats.conclusion;
+}
+
+void WriteSurvey(ReportLayout& page, const Formats& f, const QVector<ReportRoom>& rooms, const QDateTime& created,
+                 const QDate& today)
+{
+    page.Title(f.Text(TextId::SurveyTitle), CreatedText(f, created));
+    QStringList warned;
+    for (const ReportRoom& room : rooms) {
+        if (!warned.contains(room.probe.serial))
+            WriteCalibrationWarning(page, f, room, today);
+        warned.append(room.probe.serial);
+    }
+    page.Heading(f.Text(TextId::MeasurementSection));
+    page.Rows(MeasurementRows(f, rooms.first(), true, false));
+    WriteOperator(page, f, rooms.first().measurement ? rooms.first().measurement->by : archive::Operator{});
+    page.Heading(f.Text(TextId::SurveyRooms));
+    QVector<QStringList> table;
+    for (const ReportRoom& room : rooms)
+        table.append({RoomName(room, false), room.probe.serial, f.Value(room.stats.mean), 
+                      room.stats.combined.valid ? QStringLiteral("%1 – %2").arg(f.Value(room.stats.combined.low), f.Value(room.stats.combined.high))
+                                                : f.Text(TextId::TooShortForInterval),
+                      ShortConclusion(f, room.stats.conclusion)});
+    page.Table({f.Text(TextId::Room), f.Text(TextId::SerialNumber), QStringLiteral("%1 [%2]").arg(f.Text(TextId::Mean), archive::UnitName(f.unit)),
+                f.Text(TextId::CombinedInterval), f.Text(TextId::ConclusionTitle)},
+               table);
+    const ReportRoom* highest = nullptr;
+    const Conclusion building = BuildingConclusion(rooms, &highest);
+    page.Heading(f.Text(TextId::BuildingConclusion));
+    page.Paragraph(ConclusionText(f, building, highest->stats.reference), true);
+    page.Paragraph(f.Text(TextId::HighestRoomDecides).arg(RoomName(*highest, false)));
+    page.Paragraph(f.Text(TextId::Meaning));
+    WriteSignature(page, f, rooms.first().measurement ? rooms.first().measurement->by : archive::Operator{});
+    for (const ReportRoom& room : rooms) {
+        page.NewPage();
+        page.Heading(QStringLiteral("%1: %2").arg(f.Text(TextId::Room), RoomName(room)));
+        page.Rows(MeasurementRows(f, room, false, true) + InstrumentRows(f, room));
+        WriteRoomDetails(page, f, room);
     }
 }
 
-void WriteReport(QPdfWriter& writer, const QVector<archive::ArchivedRecord>& records, const ReportRequest& request)
+// Writes the whole report; returns its page count.
+int WriteDocument(QPdfWriter& writer, const QVector<ReportRoom>& rooms, const ReportRequest& request, int pageCount)
 {
-    const ReportStatistics s = archive::ComputeReportStatistics(records, request.method, request.referenceBqPerM3);
     const Formats f{LocaleOf(request.language), request.unit, request.language};
+    const QDateTime created = request.created.isValid() ? request.created : QDateTime::currentDateTime();
+    const QDate today = request.today.isValid() ? request.today : QDate::currentDate();
     QPainter painter(&writer);
     painter.scale(writer.resolution() / 72.0, writer.resolution() / 72.0);
-    PageCursor page(painter, writer);
-    page.Font(16, true);
-    painter.drawText(QPointF(kMargin, page.y + 16), f.Text(TextId::Title));
-    page.Font(8, false);
-    const QDateTime created = request.created.isValid() ? request.created : QDateTime::currentDateTime();
-    painter.drawText(QPointF(kPageWidth - kMargin - 150, page.y + 16), f.Text(TextId::Created).arg(f.Time(created)));
-    page.y += 24;
-    WriteIdentity(page, f, request, s);
-    WriteDataWarnings(page, f, s, ExcludedClimateValues(records));
-    if (s.count == 0) {
-        page.Paragraph(f.Text(TextId::NoRecords), true);
-        return;
-    }
-    WriteRadon(page, f, s);
-    WriteClimate(page, f, s);
-    WriteWarningsAndConclusion(page, f, s);
-    WriteChart(page, f, records, request, s);
-    WriteDailyMeans(page, f, s);
+    ReportLayout page(painter, writer, f.Text(TextId::ReportId).arg(ReportIdentifier(rooms, created)),
+                      f.Text(TextId::PageOf), pageCount);
+    if (rooms.size() == 1)
+        WriteSingle(page, f, rooms.first(), created, today);
+    else
+        WriteSurvey(page, f, rooms, created, today);
+    return page.Pages();
+}
+
+void SetUpWriter(QPdfWriter& writer, int language)
+{
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setTitle(ReportText(TextId::Title, language));
+    writer.setCreator(QStringLiteral("kestrelGAUGE"));
+}
+
+// A first pass counts the pages, so every page can say "page N of M".
+int CountPages(const QVector<ReportRoom>& rooms, const ReportRequest& request)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    SetUpWriter(writer, request.language);
+    return WriteDocument(writer, rooms, request, 0);
 }
 
 }  // namespace
 
-bool WriteReportPdf(const QVector<archive::ArchivedRecord>& records, const ReportRequest& request, const QString& path,
+archive::StatisticsOptions RoomOptions(const ReportRequest& request, const QDateTime& from)
+{
+    archive::StatisticsOptions options;
+    options.method = request.method;
+    options.referenceBqPerM3 = request.referenceBqPerM3;
+    if (request.discardHours > 0 && from.isValid())
+        options.discardUntil = from.addSecs(qint64(request.discardHours) * 3600);
+    if (request.calibration)
+        options.calibrationPercent = request.calibration->uncertaintyPercent;
+    return options;
+}
+
+ReportRoom RoomOfRecords(const QVector<archive::ArchivedRecord>& records, const ReportRequest& request)
+{
+    ReportRoom room;
+    room.probe = request.probe;
+    room.measurement = request.measurement;
+    room.calibration = request.calibration;
+    room.from = request.from.isValid() ? request.from : (records.isEmpty() ? QDateTime() : records.first().time);
+    room.to = request.to.isValid() ? request.to : (records.isEmpty() ? QDateTime() : records.last().time);
+    archive::StatisticsBuilder builder(RoomOptions(request, room.from));
+    for (const archive::ArchivedRecord& r : records)
+        builder.Add(r);
+    room.stats = builder.Finish();
+    room.samples = builder.Samples();
+    return room;
+}
+
+QString ReportIdentifier(const QVector<ReportRoom>& rooms, const QDateTime& created)
+{
+    QStringList subjects;
+    for (const ReportRoom& room : rooms)
+        subjects.append(room.measurement ? QStringLiteral("M%1").arg(room.measurement->id) : room.probe.serial);
+    return QStringLiteral("KG-%1-%2").arg(created.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                                          subjects.join(u'-'));
+}
+
+bool WriteReportPdf(const QVector<ReportRoom>& rooms, const ReportRequest& request, const QString& path,
                     QString* error)
 {
+    for (const ReportRoom& room : rooms) {
+        if (room.stats.count == 0) {
+            *error = QStringLiteral("%1: %2").arg(RoomName(room), ReportText(TextId::NoRecords, request.language));
+            return false;
+        }
+    }
+    if (rooms.isEmpty()) {
+        *error = ReportText(TextId::NoRecords, request.language);
+        return false;
+    }
+    const int pages = CountPages(rooms, request);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
@@ -326,16 +556,19 @@ bool WriteReportPdf(const QVector<archive::ArchivedRecord>& records, const Repor
     }
     {
         QPdfWriter writer(&file);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setTitle(ReportText(TextId::Title, request.language));
-        writer.setCreator(QStringLiteral("kestrelGAUGE"));
-        WriteReport(writer, records, request);
+        SetUpWriter(writer, request.language);
+        WriteDocument(writer, rooms, request, pages);
     }
     if (file.commit())
         return true;
     *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     return false;
+}
+
+bool WriteReportPdf(const QVector<archive::ArchivedRecord>& records, const ReportRequest& request, const QString& path,
+                    QString* error)
+{
+    return WriteReportPdf(QVector<ReportRoom>{RoomOfRecords(records, request)}, request, path, error);
 }
 
 }  // namespace kestrel::picture

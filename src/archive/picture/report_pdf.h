@@ -1,11 +1,18 @@
 #pragma once
-// The measurement report: one or two A4 pages of real (searchable) text and
-// the history chart, written with Qt's own PDF writer.
+// The measurement report: A4 pages of real (searchable) text and the
+// history chart, written with Qt's own PDF writer. One measurement gives a
+// report a surveyor signs (where, who, what, when, with which calibrated
+// instrument, the result and what it means); several measurements of one
+// building give a survey whose highest room decides; a range of a probe
+// without a measurement gives a quick look.
 
 #include "archive/archive_types.h"
+#include "archive/measurements.h"
 #include "archive/report_statistics.h"
 
 #include <QVector>
+
+#include <optional>
 
 namespace kestrel::picture {
 
@@ -17,9 +24,39 @@ struct ReportRequest {
     archive::ConcentrationUnit unit = archive::ConcentrationUnit::BqPerM3;
     int language = 1;  // 0 cz, 1 en, 2 de, 3 it
     QDateTime created;  // printed on the report; now when invalid
+    // Hours after `from` left out of every figure; negative: each
+    // measurement's own (a report of measurements).
+    int discardHours = 0;
+    std::optional<archive::Measurement> measurement;
+    std::optional<archive::Calibration> calibration;
+    QDate today;  // whether a calibration is past due; the current date when invalid
 };
 
-// `records` in time order. False with `error` when the file cannot be written.
+// One measurement (or the range of a quick look) with its figures.
+struct ReportRoom {
+    archive::ProbeIdentity probe;
+    std::optional<archive::Measurement> measurement;
+    std::optional<archive::Calibration> calibration;
+    QDateTime from, to;
+    archive::ReportStatistics stats;
+    QVector<archive::ReportSample> samples;  // what the chart draws
+};
+
+// The figures' options for a room of `request`: its method, reference,
+// calibration and the discarded start after `from`.
+archive::StatisticsOptions RoomOptions(const ReportRequest& request, const QDateTime& from);
+// The room of `records` (in time order) as `request` describes it.
+ReportRoom RoomOfRecords(const QVector<archive::ArchivedRecord>& records, const ReportRequest& request);
+
+// The report's identifier: its creation time in UTC and what it is of.
+QString ReportIdentifier(const QVector<ReportRoom>& rooms, const QDateTime& created);
+
+// One room: a report; several: a survey. `request` gives the method, unit,
+// reference, language and creation time. False with `error` when the file
+// cannot be written.
+bool WriteReportPdf(const QVector<ReportRoom>& rooms, const ReportRequest& request, const QString& path,
+                    QString* error);
+// `records` in time order.
 bool WriteReportPdf(const QVector<archive::ArchivedRecord>& records, const ReportRequest& request,
                     const QString& path, QString* error);
 

@@ -418,7 +418,7 @@ void ArchivePage::SaveReport()
     report.language = language_;
     report.referenceBqPerM3 = ReferenceBqPerM3();
     QString error;
-    Say(picture::ArchiveReport(archive_, request, report, path, &error)
+    Say(picture::ArchiveReport(archive_, request, report, path, &error) == picture::ReportOutcome::Written
             ? ArchivePageWords(ArchivePageText::Saved, language_).arg(path)
             : error);
 }

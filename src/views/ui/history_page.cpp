@@ -87,7 +87,7 @@ bool HistoryPage::WriteReport(const QString& path, QString* error)
         *error = archive.ErrorText();
         return false;
     }
-    return picture::ArchiveReport(archive, request, picture::ReportRequest{}, path, error);
+    return picture::ArchiveReport(archive, request, picture::ReportRequest{}, path, error) == picture::ReportOutcome::Written;
 }
 
 void HistoryPage::AskAndWriteReport()
