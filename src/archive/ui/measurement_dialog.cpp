@@ -45,9 +45,12 @@ QDialogButtonBox* Buttons(QDialog* dialog, int language)
     return buttons;
 }
 
-// The time as the user entered it, in the PC's offset at that time.
-QDateTime Entered(const QDateTimeEdit* edit)
+// The time as the user entered it, in the PC's offset at that time; a time
+// left as it was keeps the offset it came with (the probe clock's).
+QDateTime Entered(const QDateTimeEdit* edit, const QDateTime& before)
 {
+    if (before.isValid() && edit->dateTime() == before.toLocalTime())
+        return before;
     QDateTime t = edit->dateTime();
     t.setTimeSpec(Qt::LocalTime);
     return t.toOffsetFromUtc(t.offsetFromUtc());
@@ -147,15 +150,15 @@ QPlainTextEdit* MeasurementDialog::AddText(QFormLayout* form, const QString& lab
 archive::Measurement MeasurementDialog::Value() const
 {
     archive::Measurement m = measurement_;
-    m.from = Entered(from_);
-    m.to = Entered(to_);
+    m.from = Entered(from_, measurement_.from);
+    m.to = Entered(to_, measurement_.to);
     for (const auto& [edit, field] : lines_)
         m.*field = edit->text().trimmed();
     for (const auto& [edit, field] : texts_)
         m.*field = edit->toPlainText().trimmed();
     m.purpose = archive::Purpose(purpose_->currentData().toInt());
     m.by = {operatorName_->text().trimmed(), company_->text().trimmed(), licence_->text().trimmed()};
-    m.closedSince = closedStated_->isChecked() ? Entered(closedSince_) : QDateTime();
+    m.closedSince = closedStated_->isChecked() ? Entered(closedSince_, measurement_.closedSince) : QDateTime();
     m.discardHours = discard_->value();
     return m;
 }
