@@ -732,6 +732,27 @@ bool Archive::ForEachRecord(const QString& serial, const TimeRange& range,
                                      serial, range, RecordOfRow, visit);
 }
 
+bool Archive::ForEachRecordValues(const QString& serial, const TimeRange& range,
+                                  const std::function<bool(const RecordValues&)>& visit)
+{
+    const auto convert = [](const QSqlQuery& q) {
+        RecordValues r;
+        r.utcSeconds = q.value(1).toLongLong();
+        r.offsetSeconds = int(q.value(0).toLongLong() + kProbeEpochUtc - r.utcSeconds);
+        r.rnA = ReadOptional<double>(q.value(2));
+        r.rnAC = ReadOptional<double>(q.value(3));
+        r.temperature = q.value(4).toInt();
+        r.humidity = q.value(5).toInt();
+        r.flags = q.value(6).toInt();
+        return r;
+    };
+    return d_->open
+        && d_->Visit<RecordValues>(QStringLiteral("SELECT probe_time, utc_s, rn_a, rn_ac, temperature, humidity, flags "
+                                                  "FROM records WHERE probe_id = ? AND utc_s BETWEEN ? AND ? "
+                                                  "ORDER BY utc_s, seq"),
+                                   serial, range, convert, visit);
+}
+
 bool Archive::ForEachUntimedRecord(const QString& serial, const std::function<bool(const ArchivedRecord&)>& visit)
 {
     return d_->open

@@ -114,6 +114,9 @@ public:
                          const std::function<bool(const ArchivedSpectrum&)>& visit);
     bool ForEachReading(const QString& serial, const TimeRange& range,
                         const std::function<bool(const LiveReading&)>& visit);
+    // The records' values alone, from the index (the same records and order).
+    bool ForEachRecordValues(const QString& serial, const TimeRange& range,
+                             const std::function<bool(const RecordValues&)>& visit);
     bool ForEachUntimedRecord(const QString& serial, const std::function<bool(const ArchivedRecord&)>& visit);
     bool ForEachUntimedSpectrum(const QString& serial, const std::function<bool(const ArchivedSpectrum&)>& visit);
     QVector<ArchivedRecord> Records(const QString& serial, const TimeRange& range);

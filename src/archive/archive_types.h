@@ -61,6 +61,16 @@ struct ArchivedRecord {
     }
 };
 
+// What the figures of a report need of a record, as the archive's index
+// holds it (no pulses): a year of one-minute records is read fast.
+struct RecordValues {
+    qint64 utcSeconds = 0;
+    int offsetSeconds = 0;  // the probe clock's
+    std::optional<double> rnA, rnAC;
+    int temperature = 0, humidity = 0;
+    int flags = 0;
+};
+
 struct ArchivedSpectrum {
     QDateTime time;        // invalid with kTimeInvalid
     qint64 probeSeconds = 0;

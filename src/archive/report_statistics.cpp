@@ -1,6 +1,6 @@
 #include "archive/report_statistics.h"
 
-#include <QMap>
+#include <QHash>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -104,9 +104,12 @@ double Median(QVector<double> values)
 {
     if (values.isEmpty())
         return 0;
-    std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    auto middle = values.begin() + n / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    if (n % 2)
+        return *middle;
+    return (*std::max_element(values.begin(), middle) + *middle) / 2;
 }
 
 double SampleStandardDeviation(const QVector<double>& values, double mean)
@@ -162,7 +165,7 @@ void ComputeExtremes(const QVector<ReportSample>& samples, ReportStatistics& s)
 
 void ComputeHoursAbove(const QVector<ReportSample>& samples, ReportStatistics& s)
 {
-    QMap<qint64, std::pair<double, int>> hours;
+    QHash<qint64, std::pair<double, int>> hours;
     for (const ReportSample& r : samples) {
         auto& [sum, n] = hours[LocalSeconds(r) / 3600];
         sum += r.radon;
@@ -364,6 +367,8 @@ QDateTime ReportSample::Time() const
 
 StatisticsBuilder::StatisticsBuilder(const StatisticsOptions& options) : options_(options)
 {
+    if (options.discardUntil.isValid())
+        discardUntil_ = options.discardUntil.toSecsSinceEpoch();
     s_.method = options.method;
     s_.reference = options.referenceBqPerM3;
     s_.discardUntil = options.discardUntil;
@@ -371,37 +376,51 @@ StatisticsBuilder::StatisticsBuilder(const StatisticsOptions& options) : options
 
 void StatisticsBuilder::Add(const ArchivedRecord& r)
 {
+    RecordValues values;
+    values.utcSeconds = r.time.toSecsSinceEpoch();
+    values.offsetSeconds = r.time.offsetFromUtc();
+    values.rnA = r.rnA;
+    values.rnAC = r.rnAC;
+    values.temperature = r.temperature;
+    values.humidity = r.humidity;
+    values.flags = r.flags;
+    Add(values);
+}
+
+void StatisticsBuilder::Add(const RecordValues& r)
+{
+    auto has = [&r](int flag) { return (r.flags & flag) != 0; };
     ++s_.recordsInRange;
     s_.methods.onlyA += r.rnA && !r.rnAC ? 1 : 0;
     s_.methods.onlyAC += r.rnAC && !r.rnA ? 1 : 0;
     s_.methods.both += r.rnA && r.rnAC ? 1 : 0;
-    s_.conflicts += r.Has(kConflict) ? 1 : 0;
-    s_.excludedClimate += (r.Has(kTemperatureOutOfRange) ? 1 : 0) + (r.Has(kHumidityOutOfRange) ? 1 : 0);
-    const bool measured = options_.method == RadonMethod::AC ? r.rnAC.has_value() : r.rnA.has_value();
-    const std::optional<double> radon = RadonOf(r, options_.method);
+    s_.conflicts += has(kConflict) ? 1 : 0;
+    s_.excludedClimate += (has(kTemperatureOutOfRange) ? 1 : 0) + (has(kHumidityOutOfRange) ? 1 : 0);
+    const bool ac = options_.method == RadonMethod::AC;
+    const std::optional<double>& measured = ac ? r.rnAC : r.rnA;
     if (!measured) {
         ++s_.withoutMethod;
         return;
     }
-    if (!radon) {
+    if (has(ac ? kRnACOutOfRange : kRnAOutOfRange)) {
         ++s_.excludedValues;
         return;
     }
-    if (options_.discardUntil.isValid() && r.time < options_.discardUntil) {
+    if (discardUntil_ && r.utcSeconds < *discardUntil_) {
         ++s_.discarded;
         return;
     }
     ReportSample sample;
-    sample.utcSeconds = r.time.toSecsSinceEpoch();
-    sample.offsetSeconds = r.time.offsetFromUtc();
-    sample.radon = float(*radon);
+    sample.utcSeconds = r.utcSeconds;
+    sample.offsetSeconds = r.offsetSeconds;
+    sample.radon = float(*measured);
     sample.usable = kSampleRadon;
-    if (const std::optional<int> t = r.UsableTemperature()) {
-        sample.temperature = qint16(*t);
+    if (!has(kTemperatureOutOfRange)) {
+        sample.temperature = qint16(r.temperature);
         sample.usable |= kSampleTemperature;
     }
-    if (const std::optional<int> h = r.UsableHumidity()) {
-        sample.humidity = qint16(*h);
+    if (!has(kHumidityOutOfRange)) {
+        sample.humidity = qint16(r.humidity);
         sample.usable |= kSampleHumidity;
     }
     samples_.append(sample);

@@ -180,12 +180,14 @@ class StatisticsBuilder {
 public:
     explicit StatisticsBuilder(const StatisticsOptions& options);
     void Add(const ArchivedRecord& record);
+    void Add(const RecordValues& record);
     ReportStatistics Finish();
     // The samples the figures were made of (after Finish, too).
     const QVector<ReportSample>& Samples() const { return samples_; }
 
 private:
     StatisticsOptions options_;
+    std::optional<qint64> discardUntil_;  // UTC seconds
     ReportStatistics s_;
     QVector<ReportSample> samples_;
 };

@@ -125,8 +125,8 @@ bool BuildRoom(archive::Archive& archive, const ReportRequest& report, ReportRoo
     room->from = report.from;
     room->to = report.to;
     archive::StatisticsBuilder builder(RoomOptions(report, report.from));
-    const bool read = archive.ForEachRecord(report.probe.serial, archive::TimeRange{report.from, report.to},
-                                            [&builder](const archive::ArchivedRecord& r) {
+    const bool read = archive.ForEachRecordValues(report.probe.serial, archive::TimeRange{report.from, report.to},
+                                            [&builder](const archive::RecordValues& r) {
                                                 builder.Add(r);
                                                 return true;
                                             });
