@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kRecords = 52560;
 constexpr int kMinuteRecords = 525600;
+constexpr int kMillion = 1000000;
 
 bool FillArchive(archive::Archive& archive, const QString& serial = QStringLiteral("RN-BENCH"), int records = kRecords,
                  double step = 600)
@@ -56,18 +57,23 @@ struct ChildRun {
     double peakMb = 0;
 };
 
-// The command line's report in a process of its own, so its peak memory is
-// the report's alone.
-ChildRun RunCliReport(const QString& dataDir, const QString& out)
+// A command line run in a process of its own, so its peak memory is its
+// work's alone.
+ChildRun RunCli(const QString& dataDir, const char* command, const char* serial, const QString& out)
 {
     const QByteArray cli = KESTREL_CLI_PATH;
     const QByteArray dir = dataDir.toLocal8Bit(), path = out.toLocal8Bit();
+    const bool plot = QByteArray(command) == "plot";
     QElapsedTimer timer;
     timer.start();
     const pid_t pid = fork();
     if (pid == 0) {
-        execl(cli.constData(), cli.constData(), "--data-dir", dir.constData(), "report", "--serial", "RN-MINUTE",
-              "--out", path.constData(), static_cast<char*>(nullptr));
+        if (plot)
+            execl(cli.constData(), cli.constData(), "--data-dir", dir.constData(), "plot", "history", "--serial", serial,
+                  "--out", path.constData(), static_cast<char*>(nullptr));
+        else
+            execl(cli.constData(), cli.constData(), "--data-dir", dir.constData(), command, "--serial", serial, "--out",
+                  path.constData(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -88,20 +94,30 @@ void BenchMinuteYear()
     const QString data = dir.filePath(QStringLiteral("data"));
     QDir().mkpath(data + QStringLiteral("/ARCHIVE"));
     if (!archive.Open(data + QStringLiteral("/ARCHIVE/archive.sqlite"))
-        || !FillArchive(archive, QStringLiteral("RN-MINUTE"), kMinuteRecords, 60)) {
+        || !FillArchive(archive, QStringLiteral("RN-MINUTE"), kMinuteRecords, 60)
+        || !FillArchive(archive, QStringLiteral("RN-MILLION"), kMillion, 60)) {
         PrintRow("report over a year of one-minute records (525,600)", Failed(), "< 2000 ms");
         return;
     }
-    std::vector<double> ms, mb;
-    for (int run = 0; run < 3; ++run) {
-        const ChildRun r = RunCliReport(data, dir.filePath(QStringLiteral("minute.pdf")));
-        ms.push_back(r.ok ? r.ms : 1e9);
-        mb.push_back(r.ok ? r.peakMb : 1e9);
-    }
+    auto median = [&](const char* command, const char* serial, const char* out, std::vector<double>* mb) {
+        std::vector<double> ms;
+        for (int run = 0; run < 3; ++run) {
+            const ChildRun r = RunCli(data, command, serial, dir.filePath(QString::fromLatin1(out)));
+            ms.push_back(r.ok ? r.ms : 1e9);
+            if (mb)
+                mb->push_back(r.ok ? r.peakMb : 1e9);
+        }
+        return Median(ms);
+    };
+    std::vector<double> mb;
+    const double report = median("report", "RN-MINUTE", "minute.pdf", &mb);
     PrintRow("report over a year of one-minute records (525,600), kestrelgauge-cli report, whole run",
-             Median(ms) < 1e9 ? Format("%.0f ms", Median(ms)) : Failed(), "< 2000 ms");
+             report < 1e9 ? Format("%.0f ms", report) : Failed(), "< 2000 ms");
     PrintRow("  its peak memory (maximum resident set)", Median(mb) < 1e9 ? Format("%.0f MB", Median(mb)) : Failed(),
              "< 100 MB");
+    const double plot = median("plot", "RN-MILLION", "million.png", nullptr);
+    PrintRow("plot history of 1,000,000 one-minute records to PNG, kestrelgauge-cli plot, whole run",
+             plot < 1e9 ? Format("%.0f ms", plot) : Failed(), "< 1000 ms");
 }
 
 }  // namespace

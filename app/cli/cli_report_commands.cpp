@@ -135,12 +135,14 @@ int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& 
     if (ofMeasurement && !TakeMeasurement(archive, args, &request, &marks.shadeUntil))
         return kUsage;
     QString error;
-    if (const std::optional<int> wrong = ResolveRequestMethod(archive, asked, &request))
-        return *wrong;
     picture::Drawing drawing;
+    bool wrongMethod = false;
+    // The history chart finds the method its records carry as it reads them.
     const bool drawn = what == QLatin1String("history")
-                           ? picture::ArchiveHistoryChart(archive, request, marks, &drawing, &error)
+                           ? picture::ArchiveHistoryChart(archive, request, asked, marks, &drawing, &error, &wrongMethod)
                            : picture::ArchiveSpectrumChart(archive, request, &drawing, &error);
+    if (wrongMethod)
+        return Fail(error), kUsage;
     if (!drawn || !picture::SaveDrawing(drawing, out, &error, 2))
         return Fail(error);
     return kOk;

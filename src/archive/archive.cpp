@@ -716,6 +716,23 @@ QVector<ArchivedProbe> Archive::Probes(const QString& serial)
     return probes;
 }
 
+bool Archive::ProbeSpan(const QString& serial, ArchivedProbe* probe, bool* found)
+{
+    *found = false;
+    if (!d_->open)
+        return false;
+    QSqlQuery* q = d_->Run(QStringLiteral("SELECT id, serial, device_code, firmware FROM probes WHERE serial = ?"), {serial});
+    if (!q)
+        return false;
+    if (!q->next())
+        return true;
+    const qint64 id = q->value(0).toLongLong();
+    probe->identity = {q->value(1).toString(), q->value(2).toString(), q->value(3).toString()};
+    q->finish();
+    *found = true;
+    return d_->FirstAndLast(id, probe);
+}
+
 bool Archive::HasProbe(const QString& serial)
 {
     qint64 id = -1;

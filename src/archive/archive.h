@@ -104,6 +104,10 @@ public:
 
     // Every archived probe, or the one with that serial.
     QVector<ArchivedProbe> Probes(const QString& serial = QString());
+    // The probe's identity and first and last record, without counting its
+    // items (cheap over years of records). False when the archive cannot be
+    // read; `found` tells whether it knows the probe.
+    bool ProbeSpan(const QString& serial, ArchivedProbe* probe, bool* found);
     // Whether the archive knows the probe (it may hold no item of it).
     bool HasProbe(const QString& serial);
     // Items of one probe in time order; the visitor returns false to stop.

@@ -21,6 +21,11 @@ constexpr int kApplicationId = 0x4B474152;
 //
 // records.flags and spectra.flags hold ItemFlag bits. A method the probe did
 // not measure is NULL, never 0.
+// Covers the charts and the report's figures: a range is read from the
+// index alone, in the order of time and seq without a sort.
+constexpr const char* kCreateRecordsByUtc =
+    "CREATE INDEX records_by_utc ON records (probe_id, utc_s, seq, rn_a, rn_ac, temperature, humidity, flags)";
+
 // Measurements and calibrations name their probe by serial, so a
 // calibration may be entered before the probe's first download.
 constexpr const char* kCreateMeasurements =
@@ -51,8 +56,7 @@ const char* const kCreate[] = {
     "rn_a REAL, rn_ac REAL, temperature INTEGER, humidity INTEGER, "
     "n1 INTEGER, n2 INTEGER, n3 INTEGER, n4 INTEGER, hv INTEGER, algorithm INTEGER, flags INTEGER NOT NULL DEFAULT 0, "
     "PRIMARY KEY (probe_id, probe_time, seq)) WITHOUT ROWID",
-    // Covers the chart's extremes: a range is read from the index alone.
-    "CREATE INDEX records_by_utc ON records (probe_id, utc_s, rn_a, rn_ac, temperature, humidity, flags)",
+    kCreateRecordsByUtc,
     "CREATE TABLE spectra (probe_id INTEGER NOT NULL REFERENCES probes(id), probe_time INTEGER NOT NULL, "
     "seq INTEGER NOT NULL DEFAULT 0, "
     "download_id INTEGER NOT NULL REFERENCES downloads(id), utc_s INTEGER, "
@@ -164,10 +168,9 @@ QString MigrateFrom1(QSqlDatabase& db)
     return {};
 }
 
-// Schema 3 added measurements and calibrations and changed nothing else.
-QString MigrateFrom2(QSqlDatabase& db)
+QString RunAll(QSqlDatabase& db, std::initializer_list<const char*> statements)
 {
-    for (const char* statement : {kCreateMeasurements, kCreateCalibrations}) {
+    for (const char* statement : statements) {
         const QString error = Run(db, QString::fromLatin1(statement));
         if (!error.isEmpty())
             return error;
@@ -175,11 +178,19 @@ QString MigrateFrom2(QSqlDatabase& db)
     return {};
 }
 
+// Schema 3 added measurements and calibrations, and seq to the index of
+// times so that a range is read in order without sorting.
+QString MigrateFrom2(QSqlDatabase& db)
+{
+    return RunAll(db, {"DROP INDEX records_by_utc", kCreateRecordsByUtc, kCreateMeasurements, kCreateCalibrations});
+}
+
 QString Migrate(QSqlDatabase& db, qint64 version)
 {
+    // Schema 1's migration makes the item tables (and their index) anew.
     QString error = version == 1 ? MigrateFrom1(db) : QString();
-    if (error.isEmpty() && version <= 2)
-        error = MigrateFrom2(db);
+    if (error.isEmpty())
+        error = version == 1 ? RunAll(db, {kCreateMeasurements, kCreateCalibrations}) : MigrateFrom2(db);
     if (!error.isEmpty())
         return QStringLiteral("the archive could not be brought to schema %1: %2").arg(kSchemaVersion).arg(error);
     return SetVersion(db);

@@ -5,6 +5,7 @@
 #include "archive/archive_formats.h"
 #include "archive/archive_time.h"
 #include "archive/archive_values.h"
+#include "archive/measurements.h"
 #include "shell/application_state.h"
 #include "shell/data_directory.h"
 #include "shell/text_helpers.h"
@@ -450,6 +451,52 @@ TEST_F(ArchiveFile, ImportedWorkingCopyTakesOneOffsetForTheProbeClock)
 
     EXPECT_FALSE(archive.ImportWorkingCopy(dir.path() + QStringLiteral("/other.db"), nullptr, nullptr));
     EXPECT_FALSE(archive.ImportWorkingCopy(dir.path() + QStringLiteral("/SN_missing.MDB"), nullptr, nullptr));
+}
+
+// An archive of schema 2 (no measurements, an index of times without seq)
+// gains the measurements and the new index on opening and keeps its records.
+TEST(ArchiveOpen, AnArchiveOfSchemaTwoGainsMeasurements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Open(path));
+        ASSERT_TRUE(archive.BeginDownload({QStringLiteral("ML00000002"), QStringLiteral("MELTIKA"), QStringLiteral("B07")},
+                                          QDateTime(QDate(2026, 2, 10), QTime(9, 0), Qt::OffsetFromUTC, 3600)));
+        ProbeRecord r;
+        r.time = 823305600.0;
+        r.ARn = 120;
+        ASSERT_TRUE(archive.AddRecord(r));
+        archive.EndDownload();
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("to-schema-2"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        for (const char* sql : {"DROP TABLE measurements", "DROP TABLE calibrations", "DROP INDEX records_by_utc",
+                                "CREATE INDEX records_by_utc ON records (probe_id, utc_s, rn_a, rn_ac, temperature, "
+                                "humidity, flags)",
+                                "PRAGMA user_version = 2"})
+            ASSERT_TRUE(QSqlQuery(db).exec(QString::fromLatin1(sql))) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("to-schema-2"));
+    Archive archive;
+    ASSERT_TRUE(archive.Open(path)) << archive.ErrorText().toStdString();
+    EXPECT_EQ(archive.Records(QStringLiteral("ML00000002"), {}).size(), 1);
+    archive::MeasurementBook book(archive);
+    archive::Measurement m;
+    m.serial = QStringLiteral("ML00000002");
+    m.from = QDateTime(QDate(2026, 2, 2), QTime(0, 0), Qt::OffsetFromUTC, 3600);
+    m.to = m.from.addDays(2);
+    m.room = QStringLiteral("Cellar");
+    const std::optional<qint64> id = book.Add(m);
+    ASSERT_TRUE(id.has_value()) << book.ErrorText().toStdString();
+    EXPECT_EQ(book.Find(*id)->room, QStringLiteral("Cellar"));
+    QSqlQuery index(QSqlDatabase::database(archive.ConnectionName()));
+    ASSERT_TRUE(index.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'records_by_utc'")) && index.next());
+    EXPECT_TRUE(index.value(0).toString().contains(QStringLiteral("utc_s, seq,")));
 }
 
 // An archive the previous version wrote (schema 1: both methods kept, the

@@ -5,12 +5,13 @@
 
 namespace kestrel::picture {
 
-using archive::Quantity;
 
 bool ResolveRange(archive::Archive& archive, const QString& serial, archive::TimeRange* range,
                   archive::ProbeIdentity* identity, QString* error)
 {
-    for (const archive::ArchivedProbe& probe : archive.Probes(serial)) {
+    archive::ArchivedProbe probe;
+    bool found = false;
+    if (archive.ProbeSpan(serial, &probe, &found) && found) {
         if (!range->from.isValid())
             range->from = probe.firstRecord;
         if (!range->to.isValid())
@@ -43,15 +44,6 @@ bool ResolveMethod(archive::Archive& archive, const QString& serial, const archi
 
 namespace {
 
-QVector<archive::ColumnExtremes> InUnit(QVector<archive::ColumnExtremes> columns, archive::ConcentrationUnit unit)
-{
-    for (archive::ColumnExtremes& c : columns) {
-        c.min = archive::ToUnit(c.min, unit);
-        c.max = archive::ToUnit(c.max, unit);
-    }
-    return columns;
-}
-
 QString PeriodTitle(const QString& serial, const archive::TimeRange& range)
 {
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
@@ -69,19 +61,71 @@ bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request,
 bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request, const ChartMarks& marks,
                          Drawing* drawing, QString* error, QSizeF size)
 {
+    bool wrongMethod = false;
+    return ArchiveHistoryChart(archive, request, request.method, marks, drawing, error, &wrongMethod, size);
+}
+
+namespace {
+
+// The three series of a chart, thinned to its columns in one pass over the
+// archive's index; radon of both methods, so the method can be chosen after.
+struct ThinnedHistory {
+    ThinnedHistory(const archive::TimeRange& range, int columns, archive::ConcentrationUnit unit)
+        : a(range.from, range.to, columns), ac(range.from, range.to, columns),
+          temperature(range.from, range.to, columns), humidity(range.from, range.to, columns), unit(unit)
+    {
+    }
+    bool Read(archive::Archive& archive, const QString& serial, const archive::TimeRange& range)
+    {
+        return archive.ForEachRecordValues(serial, range, [this](const archive::RecordValues& r) {
+            counts.onlyA += r.rnA && !r.rnAC ? 1 : 0;
+            counts.onlyAC += r.rnAC && !r.rnA ? 1 : 0;
+            counts.both += r.rnA && r.rnAC ? 1 : 0;
+            if (r.rnA && !(r.flags & archive::kRnAOutOfRange))
+                a.Add(r.utcSeconds, r.offsetSeconds, archive::ToUnit(*r.rnA, unit));
+            if (r.rnAC && !(r.flags & archive::kRnACOutOfRange))
+                ac.Add(r.utcSeconds, r.offsetSeconds, archive::ToUnit(*r.rnAC, unit));
+            if (!(r.flags & archive::kTemperatureOutOfRange))
+                temperature.Add(r.utcSeconds, r.offsetSeconds, r.temperature);
+            if (!(r.flags & archive::kHumidityOutOfRange))
+                humidity.Add(r.utcSeconds, r.offsetSeconds, r.humidity);
+            return true;
+        });
+    }
+    ColumnThinner a, ac, temperature, humidity;
+    archive::ConcentrationUnit unit;
+    archive::MethodCounts counts;
+};
+
+}  // namespace
+
+bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request,
+                         std::optional<archive::RadonMethod> asked, const ChartMarks& marks, Drawing* drawing,
+                         QString* error, bool* wrongMethod, QSizeF size)
+{
+    *wrongMethod = false;
     archive::TimeRange range = request.range;
     if (!ResolveRange(archive, request.serial, &range, nullptr, error))
         return false;
     const int columns = HistoryColumns(size);
-    HistoryChartData data = HistoryFrame(range.from, range.to, request.method, request.unit, request.language);
+    ThinnedHistory thinned(range, columns, request.unit);
+    if (!thinned.Read(archive, request.serial, range)) {
+        *error = archive.ErrorText();
+        return false;
+    }
+    const std::optional<archive::RadonMethod> carried = archive::DefaultMethod(thinned.counts);
+    const archive::RadonMethod method = asked.value_or(carried.value_or(archive::RadonMethod::A));
+    if (asked && carried && thinned.counts.Carrying(*asked) == 0) {
+        *wrongMethod = true;
+        *error = QStringLiteral("the range holds no record of method %1: its records carry method %2 only")
+                     .arg(archive::MethodName(*asked), archive::MethodName(*carried));
+        return false;
+    }
+    HistoryChartData data = HistoryFrame(range.from, range.to, method, request.unit, request.language);
     data.title = PeriodTitle(request.serial, range);
-    const Quantity radon = request.method == archive::RadonMethod::AC ? Quantity::RnAC : Quantity::RnA;
-    auto extremes = [&](Quantity quantity) {
-        return PlaceInColumns(archive.Extremes(request.serial, range, quantity, columns), range.from, range.to, columns);
-    };
-    data.series[0].columns = InUnit(extremes(radon), request.unit);
-    data.series[1].columns = extremes(Quantity::Temperature);
-    data.series[2].columns = extremes(Quantity::Humidity);
+    data.series[0].columns = (method == archive::RadonMethod::AC ? thinned.ac : thinned.a).Columns();
+    data.series[1].columns = thinned.temperature.Columns();
+    data.series[2].columns = thinned.humidity.Columns();
     if (marks.referenceBqPerM3)
         data.reference = archive::ToUnit(*marks.referenceBqPerM3, request.unit);
     data.shadeUntil = marks.shadeUntil;

@@ -42,6 +42,11 @@ struct ChartMarks {
 };
 bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request, const ChartMarks& marks,
                          Drawing* drawing, QString* error, QSizeF size = kChartSize);
+// The method asked for, or (none asked) the one the range's records carry;
+// a method the range does not hold sets `wrongMethod` (nothing is drawn).
+bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request,
+                         std::optional<archive::RadonMethod> asked, const ChartMarks& marks, Drawing* drawing,
+                         QString* error, bool* wrongMethod, QSizeF size = kChartSize);
 
 enum class ReportOutcome { Written, NoRecords, Failed };
 

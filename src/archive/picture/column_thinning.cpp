@@ -67,16 +67,16 @@ ColumnThinner::ColumnThinner(const QDateTime& from, const QDateTime& to, int col
 {
 }
 
-void ColumnThinner::Add(const archive::ReportSample& at, double value)
+void ColumnThinner::Add(qint64 utcSeconds, int offsetSeconds, double value)
 {
-    const double position = (at.utcSeconds - start_) / span_;
+    const double position = (utcSeconds - start_) / span_;
     if (slots_.isEmpty() || position < 0 || position > 1)
         return;
     Slot& slot = slots_[std::min<qsizetype>(slots_.size() - 1, qsizetype(position * slots_.size()))];
     if (!slot.any || value < slot.min)
-        slot.min = value, slot.minUtc = at.utcSeconds, slot.minOffset = at.offsetSeconds;
+        slot.min = value, slot.minUtc = utcSeconds, slot.minOffset = offsetSeconds;
     if (!slot.any || value > slot.max)
-        slot.max = value, slot.maxUtc = at.utcSeconds, slot.maxOffset = at.offsetSeconds;
+        slot.max = value, slot.maxUtc = utcSeconds, slot.maxOffset = offsetSeconds;
     slot.any = true;
 }
 

@@ -27,7 +27,8 @@ QVector<archive::ColumnExtremes> PlaceInColumns(const QVector<archive::ColumnExt
 class ColumnThinner {
 public:
     ColumnThinner(const QDateTime& from, const QDateTime& to, int columns);
-    void Add(const archive::ReportSample& at, double value);
+    void Add(qint64 utcSeconds, int offsetSeconds, double value);
+    void Add(const archive::ReportSample& at, double value) { Add(at.utcSeconds, at.offsetSeconds, value); }
     QVector<archive::ColumnExtremes> Columns() const;
 
 private:
