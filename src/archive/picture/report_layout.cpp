@@ -16,9 +16,10 @@ const QColor kHeaderColour(0x55, 0x55, 0x55);
 
 }  // namespace
 
-ReportLayout::ReportLayout(QPainter& painter, QPdfWriter& writer, QString headerLeft, QString pageText, int pageCount)
+ReportLayout::ReportLayout(QPainter& painter, QPdfWriter& writer, QString headerLeft, QString pageText, int pageCount,
+                           double labelWidth)
     : painter_(painter), writer_(writer), headerLeft_(std::move(headerLeft)), pageText_(std::move(pageText)),
-      pageCount_(pageCount)
+      pageCount_(pageCount), labelWidth_(labelWidth)
 {
     DrawHeader();
 }
@@ -100,6 +101,8 @@ void ReportLayout::Rows(const QVector<LabelledValue>& rows)
         labelWidth = std::max(labelWidth, Width(row.label));
     // A label never takes more than 55 % of the line; a longer one wraps.
     labelWidth = std::min(labelWidth, 0.55 * kTextWidth);
+    widestLabel_ = std::max(widestLabel_, labelWidth);
+    labelWidth = std::max(labelWidth, labelWidth_);
     const double valueX = kMargin + labelWidth + kColumnGap;
     const double valueWidth = kPageWidth - kMargin - valueX;
     for (const LabelledValue& row : rows) {

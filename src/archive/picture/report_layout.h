@@ -26,9 +26,13 @@ class ReportLayout {
 public:
     // `header(page)` is the text left in the header; the right side is
     // `pageText` with %1 the page and %2 the page count (0 while unknown).
-    ReportLayout(QPainter& painter, QPdfWriter& writer, QString headerLeft, QString pageText, int pageCount);
+    // `labelWidth`: the label column of every row, so that the sections line
+    // up (a first pass over the report finds it: WidestLabel()).
+    ReportLayout(QPainter& painter, QPdfWriter& writer, QString headerLeft, QString pageText, int pageCount,
+                 double labelWidth = 0);
 
     int Pages() const { return page_; }
+    double WidestLabel() const { return widestLabel_; }
     double y = 0;
 
     void NewPage();
@@ -62,6 +66,8 @@ private:
     QString headerLeft_, pageText_;
     int pageCount_;
     int page_ = 1;
+    double labelWidth_ = 0;
+    double widestLabel_ = 0;
 };
 
 }  // namespace kestrel::picture

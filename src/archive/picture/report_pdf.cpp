@@ -461,8 +461,13 @@ void WriteSurvey(ReportLayout& page, const Formats& f, const QVector<ReportRoom>
     }
 }
 
-// Writes the whole report; returns its page count.
-int WriteDocument(QPdfWriter& writer, const QVector<ReportRoom>& rooms, const ReportRequest& request, int pageCount)
+struct Pass {
+    int pages = 0;
+    double labelWidth = 0;
+};
+
+// Writes the whole report; returns its page count and widest label.
+Pass WriteDocument(QPdfWriter& writer, const QVector<ReportRoom>& rooms, const ReportRequest& request, const Pass& first)
 {
     const Formats f{LocaleOf(request.language), request.unit, request.language};
     const QDateTime created = request.created.isValid() ? request.created : QDateTime::currentDateTime();
@@ -470,12 +475,12 @@ int WriteDocument(QPdfWriter& writer, const QVector<ReportRoom>& rooms, const Re
     QPainter painter(&writer);
     painter.scale(writer.resolution() / 72.0, writer.resolution() / 72.0);
     ReportLayout page(painter, writer, f.Text(TextId::ReportId).arg(ReportIdentifier(rooms, created)),
-                      f.Text(TextId::PageOf), pageCount);
+                      f.Text(TextId::PageOf), first.pages, first.labelWidth);
     if (rooms.size() == 1)
         WriteSingle(page, f, rooms.first(), created, today);
     else
         WriteSurvey(page, f, rooms, created, today);
-    return page.Pages();
+    return {page.Pages(), page.WidestLabel()};
 }
 
 void SetUpWriter(QPdfWriter& writer, int language)
@@ -486,14 +491,22 @@ void SetUpWriter(QPdfWriter& writer, int language)
     writer.setCreator(QStringLiteral("kestrelGAUGE"));
 }
 
-// A first pass counts the pages, so every page can say "page N of M".
-int CountPages(const QVector<ReportRoom>& rooms, const ReportRequest& request)
+Pass Render(const QVector<ReportRoom>& rooms, const ReportRequest& request, const Pass& first)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     SetUpWriter(writer, request.language);
-    return WriteDocument(writer, rooms, request, 0);
+    return WriteDocument(writer, rooms, request, first);
+}
+
+// First passes find the widest label, so that every section's values line
+// up, and then the page count with that label column, so that every page can
+// say "page N of M".
+Pass FirstPasses(const QVector<ReportRoom>& rooms, const ReportRequest& request)
+{
+    const Pass widths = Render(rooms, request, Pass{});
+    return {Render(rooms, request, widths).pages, widths.labelWidth};
 }
 
 }  // namespace
@@ -548,7 +561,7 @@ bool WriteReportPdf(const QVector<ReportRoom>& rooms, const ReportRequest& reque
         *error = ReportText(TextId::NoRecords, request.language);
         return false;
     }
-    const int pages = CountPages(rooms, request);
+    const Pass first = FirstPasses(rooms, request);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
@@ -557,7 +570,7 @@ bool WriteReportPdf(const QVector<ReportRoom>& rooms, const ReportRequest& reque
     {
         QPdfWriter writer(&file);
         SetUpWriter(writer, request.language);
-        WriteDocument(writer, rooms, request, pages);
+        WriteDocument(writer, rooms, request, first);
     }
     if (file.commit())
         return true;
