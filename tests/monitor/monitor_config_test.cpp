@@ -51,12 +51,15 @@ TEST(MonitorConfig, TheFileGivesPortsWatchAndInterval)
     // Readings are kept to the second: an interval below 1 s is refused, saying why.
     for (const auto& [text, accepted] : {std::pair{"0.01", false}, {"0.5", false}, {"0.999", false}, {"1", true},
                                           {"3600", true}, {"3601", false}, {"soon", false}}) {
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray("[monitor]\ninterval = ") + text + "\n");
-        file.close();
+        // A file of its own each: QSettings would take a same-sized file
+        // rewritten within the second for the one it read before.
+        QFile own(dir.filePath(QStringLiteral("interval-%1.ini").arg(QLatin1String(text))));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write(QByteArray("[monitor]\ninterval = ") + text + "\n");
+        own.close();
         MonitorConfig interval;
         error.clear();
-        EXPECT_EQ(LoadMonitorConfig(path, &interval, &error), accepted) << text;
+        EXPECT_EQ(LoadMonitorConfig(own.fileName(), &interval, &error), accepted) << text;
         if (!accepted)
             EXPECT_TRUE(error.contains(QLatin1String("share a time"))) << error.toStdString();
     }
