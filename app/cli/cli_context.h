@@ -63,6 +63,7 @@ int RunServiceParams(CliContext& ctx, const QCommandLineParser& args, const QStr
 int RunClock(CliContext& ctx, const QCommandLineParser& args);
 int RunUpgrade(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunMonitor(CliContext& ctx, const QCommandLineParser& args);
+int PrintMonitorStatus(const QString& dataDir, bool json);
 
 // The archive of the data directory; reading commands (create false) never
 // make one that is not there. False after saying why.
@@ -71,7 +72,7 @@ bool OpenArchive(const CliContext& ctx, archive::Archive& archive, bool create);
 bool ReadRange(const QCommandLineParser& args, archive::TimeRange* range);
 // The sinks of the monitor's readings (the broker); problem says why none
 // could be made when one was asked for.
-monitor::ReadingSinkFactory MonitorSinks(const monitor::MonitorConfig& config, const QCommandLineParser& args,
+monitor::ReadingSinkFactory MonitorSinks(monitor::MonitorConfig& config, const QCommandLineParser& args,
                                          monitor::MonitorLog& log, QString* problem);
 int RunArchive(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);

@@ -41,12 +41,19 @@ bool ReadMonitorOptions(const QCommandLineParser& args, MonitorConfig* config, Q
     return true;
 }
 
-void PrintRhythm(const monitor::MonitorService& service)
+void PrintRhythm(const monitor::MonitorService& service, monitor::MonitorLog& log)
 {
     for (const auto& [port, rhythm] : service.Rhythm()) {
-        std::fprintf(stderr, "kestrelgauge-cli monitor: rhythm port=%s ticks=%lld readings=%lld latest_tick_ms=%lld\n",
-                     port.toLocal8Bit().constData(), static_cast<long long>(rhythm.ticks),
-                     static_cast<long long>(rhythm.readings), static_cast<long long>(rhythm.latestTickMs));
+        log.Event(QStringLiteral("rhythm"),
+                  QStringLiteral("rhythm port=%1 ticks=%2 readings=%3 latest_tick_ms=%4")
+                      .arg(port)
+                      .arg(rhythm.ticks)
+                      .arg(rhythm.readings)
+                      .arg(rhythm.latestTickMs),
+                  {{QStringLiteral("port"), port},
+                   {QStringLiteral("ticks"), rhythm.ticks},
+                   {QStringLiteral("readings"), rhythm.readings},
+                   {QStringLiteral("latest_tick_ms"), rhythm.latestTickMs}});
     }
 }
 
@@ -59,6 +66,9 @@ int RunMonitor(CliContext& /*ctx*/, const QCommandLineParser& args)
     if (!ReadMonitorOptions(args, &config, &problem))
         return Fail(problem);
     const DataDirectory data = config.dataDir.isEmpty() ? DataDirectory() : DataDirectory(config.dataDir);
+    if (args.isSet(QStringLiteral("status")))
+        return PrintMonitorStatus(data.Path(), config.json);
+    config.statusFile = monitor::StatusFilePath(data.Path());
     const QString archivePath = archive::ArchivePath(data);
     {
         archive::Archive check;
@@ -66,7 +76,8 @@ int RunMonitor(CliContext& /*ctx*/, const QCommandLineParser& args)
             return Fail(check.ErrorText());
     }
     monitor::MonitorLog log(config.json);
-    monitor::MonitorService service(config, archivePath, log, MonitorSinks(config, args, log, &problem));
+    monitor::ReadingSinkFactory sinks = MonitorSinks(config, args, log, &problem);
+    monitor::MonitorService service(config, archivePath, log, std::move(sinks));
     if (!problem.isEmpty())
         return Fail(problem);
 
@@ -79,7 +90,7 @@ int RunMonitor(CliContext& /*ctx*/, const QCommandLineParser& args)
     loop.exec();
     service.Stop();
     if (args.isSet(QStringLiteral("stats")))
-        PrintRhythm(service);
+        PrintRhythm(service, log);
     log.Event(QStringLiteral("stopped"), QStringLiteral("monitor stopped"));
     return kOk;
 }

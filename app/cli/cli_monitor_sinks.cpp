@@ -42,13 +42,14 @@ std::optional<monitor::MqttSettings> BrokerSettings(const monitor::MonitorConfig
 
 }  // namespace
 
-monitor::ReadingSinkFactory MonitorSinks(const monitor::MonitorConfig& config, const QCommandLineParser& args,
+monitor::ReadingSinkFactory MonitorSinks(monitor::MonitorConfig& config, const QCommandLineParser& args,
                                          monitor::MonitorLog& log, QString* problem)
 {
     const auto settings = BrokerSettings(config, args, problem);
     if (!settings || !settings->Enabled())
         return {};
     const DataDirectory data = config.dataDir.isEmpty() ? DataDirectory() : DataDirectory(config.dataDir);
+    config.brokerAddress = settings->Describe();
     log.Event(QStringLiteral("broker"), QStringLiteral("publishing to %1").arg(settings->Describe()),
               {{QStringLiteral("broker"), settings->Describe()}});
     return monitor::MqttSinks(*settings, archive::ArchivePath(data), log);

@@ -79,12 +79,14 @@ const CommandHelp kCommands[] = {
     {"monitor",
      "  monitor [--config FILE] [--port PATH ...] [--watch GLOB ...] [--download-every D]\n"
      "          [--mqtt mqtt://HOST:PORT] [--ha-discovery] [--json] [--stats]\n"
+     "  monitor --status [--config FILE | --data-dir DIR] [--json]\n"
      "                      watch probes unattended until SIGTERM: the live values of each\n"
      "                      probe (every --port, or every serial device as it appears,\n"
      "                      default /dev/ttyUSB* /dev/ttyACM*) kept in the archive and\n"
      "                      published to the broker, a download into the archive every D\n"
      "                      (default 24h, 0 = never); one log line per event on standard\n"
-     "                      error (--json: as JSON objects)\n"},
+     "                      error (--json: as JSON objects); --status: the ports, probes\n"
+     "                      and broker of the monitor running with that data folder\n"},
     {"archive",
      "  archive probes [--json]\n"
      "  archive records --serial S [--from T] [--to T] [--format csv|jsonl] [--unit bq|pci] [--out FILE]\n"
@@ -211,6 +213,7 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("set"), QStringLiteral("NAME=VALUE to write"), QStringLiteral("assignment")},
         {QStringLiteral("sync"), QStringLiteral("set the probe clock from the PC clock")},
         {QStringLiteral("config"), QStringLiteral("monitor configuration file"), QStringLiteral("file")},
+        {QStringLiteral("status"), QStringLiteral("status of the running monitor")},
         {QStringLiteral("watch"), QStringLiteral("device paths to watch"), QStringLiteral("glob")},
         {QStringLiteral("download-every"), QStringLiteral("download interval"), QStringLiteral("duration")},
         {QStringLiteral("mqtt"), QStringLiteral("broker address"), QStringLiteral("url")},

@@ -12,7 +12,9 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace kestrel;
 
@@ -26,6 +28,32 @@ int ShowAnswerOrProblem(const gui::CommandLine& line)
     }
     std::fprintf(stderr, "kestrelgauge: %s\n", line.error.toLocal8Bit().constData());
     return 2;
+}
+
+void NameTheProgram()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("kestrelGAUGE"));
+    QCoreApplication::setApplicationName(QStringLiteral("kestrelGAUGE"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTREL_VERSION));
+}
+
+// --help and --version are answered before any window system is opened, so
+// they work without a display (over ssh, in a package's checks).
+std::optional<int> AnswerWithoutWindows(int argc, char** argv)
+{
+    bool asked = false;
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"})
+            asked = asked || std::strcmp(argv[i], option) == 0;
+    }
+    if (!asked)
+        return std::nullopt;
+    QCoreApplication core(argc, argv);
+    NameTheProgram();
+    const gui::CommandLine line = gui::ParseCommandLine(QCoreApplication::arguments());
+    if (!line.error.isEmpty() || !line.answer.isEmpty())
+        return ShowAnswerOrProblem(line);
+    return std::nullopt;
 }
 
 // The simulated probe's terminal goes first, before any --port path.
@@ -45,10 +73,10 @@ std::unique_ptr<SimulatorProcess> StartSimulator(const gui::CommandLine& line, P
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> answered = AnswerWithoutWindows(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("kestrelGAUGE"));
-    QApplication::setApplicationName(QStringLiteral("kestrelGAUGE"));
-    QApplication::setApplicationVersion(QStringLiteral(KESTREL_VERSION));
+    NameTheProgram();
     QApplication::setWindowIcon(PictureIcon(Picture::Logo));
 
     gui::CommandLine line = gui::ParseCommandLine(QApplication::arguments());

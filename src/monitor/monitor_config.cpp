@@ -1,5 +1,6 @@
 #include "monitor/monitor_config.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -9,6 +10,11 @@ namespace kestrel::monitor {
 QStringList MonitorConfig::DefaultWatchPatterns()
 {
     return {QStringLiteral("/dev/ttyUSB*"), QStringLiteral("/dev/ttyACM*")};
+}
+
+QString StatusFilePath(const QString& dataDir)
+{
+    return QDir(dataDir).filePath(QStringLiteral("monitor-status.json"));
 }
 
 std::optional<qint64> ParseDuration(const QString& text)
@@ -88,8 +94,12 @@ bool LoadMonitorConfig(const QString& path, MonitorConfig* config, QString* erro
     if (ini.contains(QStringLiteral("interval"))) {
         bool ok = false;
         const double seconds = ini.value(QStringLiteral("interval")).toDouble(&ok);
-        if (!ok || seconds < 0.5 || seconds > 3600) {
-            *error = QStringLiteral("interval: \"%1\" is not a number of seconds from 0.5 to 3600")
+        // Readings carry whole seconds, from the archive to the broker: a
+        // shorter interval would give two readings of one probe one time.
+        if (!ok || seconds < 1 || seconds > 3600) {
+            *error = QStringLiteral("interval: \"%1\" is not a number of seconds from 1 to 3600 (readings are "
+                                    "kept to the second, so two readings of a probe less than 1 s apart would "
+                                    "share a time)")
                          .arg(ini.value(QStringLiteral("interval")).toString());
             return false;
         }

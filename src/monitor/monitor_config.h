@@ -18,12 +18,20 @@ struct MonitorConfig {
     qint64 downloadEverySeconds = 24 * 3600;  // 0: never
     int liveIntervalMs = 1500;
     int searchIntervalMs = 1000;
+    // How often a serial that two ports report is warned of again.
+    int sharedSerialWarningEveryMs = 3600 * 1000;
     QString dataDir;       // empty: the per-user data folder
     QString configFile;    // the INI file the settings came from, if any
     bool json = false;     // log lines as JSON objects
+    QString statusFile;    // where the running monitor keeps its status; empty: nowhere
+    QString brokerAddress; // the broker as the status names it (no password)
+    int statusEveryMs = 2000;
 
     static QStringList DefaultWatchPatterns();
 };
+
+// The status file of a monitor whose data folder is dataDir.
+QString StatusFilePath(const QString& dataDir);
 
 // "24h", "30m", "90s", "7d", "1h30m", "0" or plain seconds. Nothing for a
 // text that is no duration.

@@ -6,6 +6,10 @@
 #include "monitor/port_watcher.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 
 namespace kestrel::monitor {
 
@@ -29,6 +33,8 @@ MonitorService::MonitorService(MonitorConfig config, QString archivePath, Monito
       sinks_(std::move(sinks))
 {
     connect(&thinning_, &QTimer::timeout, this, &MonitorService::ThinReadings);
+    connect(&sharedSerials_, &QTimer::timeout, this, &MonitorService::WarnSharedSerials);
+    connect(&status_, &QTimer::timeout, this, [this] { WriteStatus(true); });
 }
 
 MonitorService::~MonitorService()
@@ -40,6 +46,9 @@ void MonitorService::Start()
 {
     ThinReadings();
     thinning_.start(kThinEveryMs);
+    sharedSerials_.start(config_.sharedSerialWarningEveryMs);
+    if (!config_.statusFile.isEmpty())
+        status_.start(config_.statusEveryMs);
     if (!config_.ports.isEmpty()) {
         for (const QString& port : config_.ports)
             StartSession(port);
@@ -57,6 +66,7 @@ void MonitorService::Start()
 void MonitorService::Stop()
 {
     thinning_.stop();
+    sharedSerials_.stop();
     if (watcher_) {
         watcher_->disconnect(this);
         watcher_ = nullptr;
@@ -69,6 +79,10 @@ void MonitorService::Stop()
     // What the sessions said last (a download cut short, say) is still on
     // its way to this thread: it goes to the log before the monitor ends.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (status_.isActive()) {
+        status_.stop();
+        WriteStatus(false);
+    }
 }
 
 std::map<QString, RhythmStats> MonitorService::Rhythm() const
@@ -84,7 +98,7 @@ void MonitorService::StartSession(const QString& port)
     if (sessions_.count(port))
         return;
     SessionSettings settings{port, archivePath_, config_.liveIntervalMs, config_.searchIntervalMs,
-                             config_.downloadEverySeconds};
+                             config_.downloadEverySeconds, &registry_};
     Watched& watched = sessions_[port];
     watched.thread = std::make_unique<ProbeThread>(settings);
     ProbeThread* thread = watched.thread.get();
@@ -118,43 +132,92 @@ void MonitorService::EndSession(const QString& port)
     sessions_.erase(it);
 }
 
-void MonitorService::OnFound(const QString& port, const archive::ProbeIdentity& probe)
+void MonitorService::OnFound(const QString& port, const archive::ProbeIdentity& probe, const QString& serial)
 {
     auto it = sessions_.find(port);
     if (it == sessions_.end())
         return;
-    // The probe moved to another port: its old session stops searching for it.
-    for (auto& [other, watched] : sessions_) {
-        if (other != port && watched.serial == probe.serial) {
-            EndSession(other);
-            break;
-        }
-    }
+    EndMovedSession(port, serial);
     it = sessions_.find(port);
-    it->second.serial = probe.serial;
+    it->second.serial = serial;
+    it->second.key = probe.serial;
+    it->second.reading = true;
+    it->second.lost = false;
+    QVariantMap fields{{QStringLiteral("port"), port},
+                       {QStringLiteral("serial"), serial},
+                       {QStringLiteral("device_code"), probe.deviceCode},
+                       {QStringLiteral("firmware"), probe.firmware}};
+    if (probe.serial != serial)
+        fields.insert(QStringLiteral("key"), probe.serial);
     log_.Event(QStringLiteral("probe-found"),
-               QStringLiteral("probe %1 (%2, firmware %3) found on %4")
-                   .arg(probe.serial, probe.deviceCode, probe.firmware, port),
-               {{QStringLiteral("port"), port},
-                {QStringLiteral("serial"), probe.serial},
-                {QStringLiteral("device_code"), probe.deviceCode},
-                {QStringLiteral("firmware"), probe.firmware}});
+               QStringLiteral("probe %1 (%2, firmware %3) found on %4").arg(serial, probe.deviceCode, probe.firmware, port),
+               fields);
     if (!it->second.sink && sinks_)
         it->second.sink = sinks_(probe);
     if (it->second.sink)
         it->second.sink->Online(probe);
+    if (PortsReading(serial).size() > 1)
+        WarnSharedSerial(serial);
 }
 
-void MonitorService::OnChanged(const QString& port, const QString& previousSerial, const archive::ProbeIdentity& probe)
+// A probe that moved to another port: its old session, still searching for
+// it, stops. A port whose probe answers with the same serial is another
+// probe, and both are kept.
+void MonitorService::EndMovedSession(const QString& port, const QString& serial)
+{
+    for (auto& [other, watched] : sessions_) {
+        if (other != port && watched.serial == serial && !watched.reading) {
+            EndSession(other);
+            return;
+        }
+    }
+}
+
+QStringList MonitorService::PortsReading(const QString& serial) const
+{
+    QStringList ports;
+    for (const auto& [port, watched] : sessions_) {
+        if (watched.reading && watched.serial == serial)
+            ports.append(port);
+    }
+    return ports;
+}
+
+void MonitorService::WarnSharedSerial(const QString& serial)
+{
+    const QStringList ports = PortsReading(serial);
+    QStringList keys;
+    for (const QString& port : ports)
+        keys.append(sessions_.at(port).key);
+    log_.Event(QStringLiteral("serial-shared"),
+               QStringLiteral("warning: the probes on %1 all report serial %2; each is read and kept apart, as %3")
+                   .arg(ports.join(QStringLiteral(", ")), serial, keys.join(QStringLiteral(", "))),
+               {{QStringLiteral("serial"), serial}, {QStringLiteral("ports"), ports}, {QStringLiteral("keys"), keys}});
+}
+
+void MonitorService::WarnSharedSerials()
+{
+    QStringList warned;
+    for (const auto& [port, watched] : sessions_) {
+        if (!watched.reading || warned.contains(watched.serial) || PortsReading(watched.serial).size() < 2)
+            continue;
+        warned.append(watched.serial);
+        WarnSharedSerial(watched.serial);
+    }
+}
+
+void MonitorService::OnChanged(const QString& port, const QString& previousSerial, const archive::ProbeIdentity& probe,
+                               const QString& serial)
 {
     auto it = sessions_.find(port);
     if (it == sessions_.end())
         return;
-    QVariantMap fields = Fields(port, probe.serial);
+    QVariantMap fields = Fields(port, serial);
     fields.insert(QStringLiteral("previous_serial"), previousSerial);
     log_.Event(QStringLiteral("probe-changed"),
-               QStringLiteral("probe %1 on %2 was replaced by probe %3").arg(previousSerial, port, probe.serial), fields);
-    it->second.serial = probe.serial;
+               QStringLiteral("probe %1 on %2 was replaced by probe %3").arg(previousSerial, port, serial), fields);
+    it->second.serial = serial;
+    it->second.key = probe.serial;
     if (it->second.sink)
         it->second.sink->Offline();
     it->second.sink.reset();
@@ -162,6 +225,8 @@ void MonitorService::OnChanged(const QString& port, const QString& previousSeria
         it->second.sink = sinks_(probe);
     if (it->second.sink)
         it->second.sink->Online(probe);
+    if (PortsReading(serial).size() > 1)
+        WarnSharedSerial(serial);
 }
 
 void MonitorService::OnLost(const QString& port, const QString& serial)
@@ -169,7 +234,11 @@ void MonitorService::OnLost(const QString& port, const QString& serial)
     log_.Event(QStringLiteral("probe-lost"),
                QStringLiteral("probe %1 on %2 stopped answering; searching").arg(serial, port), Fields(port, serial));
     auto it = sessions_.find(port);
-    if (it != sessions_.end() && it->second.sink)
+    if (it == sessions_.end())
+        return;
+    it->second.reading = false;
+    it->second.lost = true;
+    if (it->second.sink)
         it->second.sink->Offline();
 }
 
@@ -177,13 +246,21 @@ void MonitorService::OnReading(const QString& port, const archive::ProbeIdentity
                                const archive::LiveReading& reading)
 {
     auto it = sessions_.find(port);
-    if (it != sessions_.end() && it->second.sink)
-        it->second.sink->Reading(probe, reading);
+    if (it != sessions_.end()) {
+        it->second.lastReading = reading.time;
+        if (it->second.sink)
+            it->second.sink->Reading(probe, reading);
+    }
     emit readingTaken(probe.serial);
 }
 
 void MonitorService::OnDownloaded(const QString& port, const DownloadReport& report)
 {
+    if (auto it = sessions_.find(port); it != sessions_.end()) {
+        ++it->second.downloads;
+        it->second.lastDownload = NowWithOffset();
+        it->second.lastDownloadCompleted = report.completed;
+    }
     QVariantMap fields = Fields(port, report.serial);
     fields.insert(QStringLiteral("records_added"), report.recordsAdded);
     fields.insert(QStringLiteral("records_known"), report.recordsKnown);
@@ -225,6 +302,79 @@ void MonitorService::ThinReadings()
     archive::Archive archive;
     if (archive.Open(archivePath_))
         archive.ThinReadings(NowWithOffset());
+}
+
+namespace {
+
+QJsonValue Time(const QDateTime& time)
+{
+    return time.isValid() ? QJsonValue(time.toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject BrokerStatus(const SinkStatus& s)
+{
+    return {{"connected", s.connected},
+            {"since", Time(s.since)},
+            {"down_because", s.connected || s.downBecause.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(s.downBecause)},
+            {"queued", s.queued},
+            {"oldest_queued", Time(s.oldestQueued)}};
+}
+
+}  // namespace
+
+// A small file beside the archive that `monitor --status` reads, so the
+// status of a monitor running as a service can be asked for beside it.
+void MonitorService::WriteStatus(bool running)
+{
+    QJsonArray ports;
+    SinkStatus all{true, {}, {}, 0, {}};
+    bool anySink = false;
+    for (const auto& [port, watched] : sessions_) {
+        const QString state = watched.reading ? QStringLiteral("reading")
+                              : watched.lost  ? QStringLiteral("lost")
+                                              : QStringLiteral("searching");
+        QJsonObject o{{"port", port},
+                      {"serial", watched.serial.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(watched.serial)},
+                      {"key", watched.key.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(watched.key)},
+                      {"state", state},
+                      {"last_reading", Time(watched.lastReading)},
+                      {"downloads", watched.downloads},
+                      {"last_download", Time(watched.lastDownload)},
+                      {"last_download_completed", watched.lastDownloadCompleted}};
+        if (watched.sink) {
+            const SinkStatus s = watched.sink->Status();
+            o.insert(QStringLiteral("broker"), BrokerStatus(s));
+            anySink = true;
+            all.queued += s.queued;
+            if (s.oldestQueued.isValid() && (!all.oldestQueued.isValid() || s.oldestQueued < all.oldestQueued))
+                all.oldestQueued = s.oldestQueued;
+            if (!s.connected && all.connected) {
+                all.connected = false;
+                all.since = s.since;
+                all.downBecause = s.downBecause;
+            } else if (s.connected == all.connected && s.since.isValid()
+                       && (!all.since.isValid() || s.since < all.since)) {
+                all.since = s.since;
+            }
+        }
+        ports.append(o);
+    }
+    QJsonObject status{{"running", running},
+                       {"pid", QCoreApplication::applicationPid()},
+                       {"updated", NowWithOffset().toString(Qt::ISODate)},
+                       {"update_every_ms", config_.statusEveryMs},
+                       {"archive", archivePath_},
+                       {"ports", ports}};
+    if (!config_.brokerAddress.isEmpty()) {
+        QJsonObject broker = anySink ? BrokerStatus(all) : QJsonObject{{"connected", false}, {"queued", 0}};
+        broker.insert(QStringLiteral("address"), config_.brokerAddress);
+        status.insert(QStringLiteral("broker"), broker);
+    }
+    QSaveFile file(config_.statusFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(status).toJson());
+        file.commit();
+    }
 }
 
 }  // namespace kestrel::monitor

@@ -8,6 +8,7 @@
 #include "monitor/monitor_log.h"
 #include "monitor/probe_session.h"
 #include "monitor/reading_sink.h"
+#include "monitor/serial_registry.h"
 
 #include <QObject>
 #include <QTimer>
@@ -40,18 +41,31 @@ signals:
 private:
     void StartSession(const QString& port);
     void EndSession(const QString& port);
-    void OnFound(const QString& port, const archive::ProbeIdentity& probe);
-    void OnChanged(const QString& port, const QString& previousSerial, const archive::ProbeIdentity& probe);
+    void OnFound(const QString& port, const archive::ProbeIdentity& probe, const QString& serial);
+    void OnChanged(const QString& port, const QString& previousSerial, const archive::ProbeIdentity& probe,
+                   const QString& serial);
+    void EndMovedSession(const QString& port, const QString& serial);
+    void WarnSharedSerial(const QString& serial);
+    void WarnSharedSerials();
+    QStringList PortsReading(const QString& serial) const;
     void OnLost(const QString& port, const QString& serial);
     void OnReading(const QString& port, const archive::ProbeIdentity& probe, const archive::LiveReading& reading);
     void OnDownloaded(const QString& port, const DownloadReport& report);
     void OnVanished(const QString& port);
     void ThinReadings();
+    void WriteStatus(bool running);
 
     struct Watched {
         std::unique_ptr<ProbeThread> thread;
         std::unique_ptr<ReadingSink> sink;
-        QString serial;  // empty until a probe answered on the port
+        QString serial;  // as the probe reports it; empty until a probe answered on the port
+        QString key;     // what its readings are kept and published under
+        bool reading = false;  // the probe answers (not lost)
+        bool lost = false;     // it answered once and stopped
+        QDateTime lastReading;
+        int downloads = 0;
+        QDateTime lastDownload;
+        bool lastDownloadCompleted = false;
     };
 
     MonitorConfig config_;
@@ -62,6 +76,9 @@ private:
     std::map<QString, RhythmStats> endedRhythm_;
     PortWatcher* watcher_ = nullptr;
     QTimer thinning_;
+    QTimer sharedSerials_;
+    QTimer status_;
+    SerialRegistry registry_;
 };
 
 }  // namespace kestrel::monitor

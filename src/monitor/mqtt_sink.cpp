@@ -18,10 +18,12 @@ public:
     MqttSink(const MqttSettings& settings, const QString& queuePath, MonitorLog& log, const QString& serial)
         : publisher_(settings, queuePath)
     {
-        QObject::connect(&publisher_, &MqttPublisher::event, &publisher_, [&log, serial](const QString& line) {
-            log.Event(EventName(line), QStringLiteral("probe %1: %2").arg(serial, line),
-                      {{QStringLiteral("serial"), serial}});
-        });
+        QObject::connect(&publisher_, &MqttPublisher::event, &publisher_,
+                         [&log, serial](const QString& line, const QVariantMap& values) {
+                             QVariantMap fields = values;
+                             fields.insert(QStringLiteral("serial"), serial);
+                             log.Event(EventName(line), QStringLiteral("probe %1: %2").arg(serial, line), fields);
+                         });
         if (!publisher_.IsReady())
             log.Event(QStringLiteral("mqtt-queue"), QStringLiteral("probe %1: %2").arg(serial, publisher_.ErrorText()),
                       {{QStringLiteral("serial"), serial}});
@@ -33,6 +35,11 @@ public:
         publisher_.Reading(probe, reading);
     }
     void Offline() override { publisher_.Offline(); }
+    SinkStatus Status() override
+    {
+        return {publisher_.IsConnected(), publisher_.StateSince(), publisher_.DownBecause(), publisher_.Pending(),
+                publisher_.OldestPending()};
+    }
 
 private:
     MqttPublisher publisher_;

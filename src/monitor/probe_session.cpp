@@ -99,8 +99,9 @@ public:
     RhythmStats Rhythm() const { return rhythm_; }
 
 signals:
-    void found(const QString& port, const kestrel::archive::ProbeIdentity& probe);
-    void changed(const QString& port, const QString& previousSerial, const kestrel::archive::ProbeIdentity& probe);
+    void found(const QString& port, const kestrel::archive::ProbeIdentity& probe, const QString& serial);
+    void changed(const QString& port, const QString& previousSerial, const kestrel::archive::ProbeIdentity& probe,
+                 const QString& serial);
     void lost(const QString& port, const QString& serial);
     void reading(const QString& port, const kestrel::archive::ProbeIdentity& probe,
                  const kestrel::archive::LiveReading& reading);
@@ -159,9 +160,8 @@ private:
         // The rhythm is counted from the first reading: the search before
         // it is no late tick.
         sinceLastTick_.start();
-        identity_ = archive::ProbeIdentity{QString::fromLatin1(TrimTrailingNuls(state_.ProbeSerial)),
-                                          state_.DeviceCode.trimmed(), state_.FirmwareVersion.trimmed()};
-        emit found(settings_.port, identity_);
+        TakeIdentity();
+        emit found(settings_.port, identity_, serial_);
         Schedule(settings_.liveIntervalMs);
         TakeReading();
     }
@@ -173,6 +173,7 @@ private:
                 return;
             state_.ProbeFound = 0;
             connected_ = false;
+            Release();
             emit lost(settings_.port, identity_.serial);
             Schedule(settings_.searchIntervalMs);
             return;
@@ -186,12 +187,31 @@ private:
     void NoteChangedProbe()
     {
         const QString serial = QString::fromLatin1(TrimTrailingNuls(state_.ProbeSerial));
-        if (serial == identity_.serial)
+        if (serial == serial_)
             return;
         const QString previous = identity_.serial;
-        identity_ = archive::ProbeIdentity{serial, state_.DeviceCode.trimmed(), state_.FirmwareVersion.trimmed()};
-        emit changed(settings_.port, previous, identity_);
+        TakeIdentity();
+        emit changed(settings_.port, previous, identity_, serial_);
     }
+
+    // The probe's key is claimed here, in the session's thread, before its
+    // first reading is stored under it.
+    void TakeIdentity()
+    {
+        serial_ = QString::fromLatin1(TrimTrailingNuls(state_.ProbeSerial));
+        const QString key = settings_.registry ? settings_.registry->Claim(serial_, settings_.port) : serial_;
+        identity_ = archive::ProbeIdentity{key, state_.DeviceCode.trimmed(), state_.FirmwareVersion.trimmed(),
+                                           int(state_.BaudRate)};
+    }
+
+public:
+    void Release()
+    {
+        if (settings_.registry)
+            settings_.registry->Release(settings_.port);
+    }
+
+private:
 
     void TakeReading()
     {
@@ -226,6 +246,7 @@ private:
     QElapsedTimer sinceLastTick_;
     QElapsedTimer lastDownload_;
     archive::ProbeIdentity identity_;
+    QString serial_;  // as the probe reports it
     LiveMethod method_;
     RhythmStats rhythm_;
     bool connected_ = false;
@@ -257,6 +278,7 @@ void ProbeSession::Download()
     emit downloaded(settings_.port, report);
     if (state_.ProbeFound != 1 && !stop_.load()) {
         connected_ = false;
+        Release();
         emit lost(settings_.port, identity_.serial);
         Schedule(settings_.searchIntervalMs);
         return;
@@ -311,6 +333,7 @@ void ProbeThread::run()
         QTimer::singleShot(0, &session, &ProbeSession::Start);
         exec();
     }
+    session.Release();
     std::lock_guard<std::mutex> lock(mutex_);
     session_ = nullptr;
     lastRhythm_ = session.Rhythm();

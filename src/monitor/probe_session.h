@@ -6,6 +6,7 @@
 // only through its signals, which arrive queued in the monitor's thread.
 
 #include "archive/archive.h"
+#include "monitor/serial_registry.h"
 
 #include <QElapsedTimer>
 #include <QMetaType>
@@ -26,6 +27,7 @@ struct SessionSettings {
     int liveIntervalMs = 1500;
     int searchIntervalMs = 1000;
     qint64 downloadEverySeconds = 0;  // 0: never
+    SerialRegistry* registry = nullptr;  // shared by the monitor's sessions; none: the serial is the key
 };
 
 struct DownloadReport {
@@ -61,9 +63,13 @@ public:
     RhythmStats Rhythm() const;
 
 signals:
-    void found(const QString& port, const kestrel::archive::ProbeIdentity& probe);
+    // probe.serial is the key the probe's readings are kept and published
+    // under; serial is what the probe reports (they differ for a second probe
+    // reporting a serial another port reads already).
+    void found(const QString& port, const kestrel::archive::ProbeIdentity& probe, const QString& serial);
     // Another probe answers on the port the session was reading.
-    void changed(const QString& port, const QString& previousSerial, const kestrel::archive::ProbeIdentity& probe);
+    void changed(const QString& port, const QString& previousSerial, const kestrel::archive::ProbeIdentity& probe,
+                 const QString& serial);
     void lost(const QString& port, const QString& serial);
     void reading(const QString& port, const kestrel::archive::ProbeIdentity& probe,
                  const kestrel::archive::LiveReading& reading);

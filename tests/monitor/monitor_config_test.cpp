@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace kestrel::monitor;
 
 TEST(MonitorConfig, DurationsAreReadAsPeopleWriteThem)
@@ -46,10 +48,21 @@ TEST(MonitorConfig, TheFileGivesPortsWatchAndInterval)
     MonitorConfig bad;
     EXPECT_FALSE(LoadMonitorConfig(path, &bad, &error));
     EXPECT_TRUE(error.contains(QLatin1String("soon"))) << error.toStdString();
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[monitor]\ninterval = 0.01\n");
-    file.close();
-    EXPECT_FALSE(LoadMonitorConfig(path, &bad, &error));
+    // Readings are kept to the second: an interval below 1 s is refused, saying why.
+    for (const auto& [text, accepted] : {std::pair{"0.01", false}, {"0.5", false}, {"0.999", false}, {"1", true},
+                                          {"3600", true}, {"3601", false}, {"soon", false}}) {
+        // A file of its own each: QSettings would take a same-sized file
+        // rewritten within the second for the one it read before.
+        QFile own(dir.filePath(QStringLiteral("interval-%1.ini").arg(QLatin1String(text))));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write(QByteArray("[monitor]\ninterval = ") + text + "\n");
+        own.close();
+        MonitorConfig interval;
+        error.clear();
+        EXPECT_EQ(LoadMonitorConfig(own.fileName(), &interval, &error), accepted) << text;
+        if (!accepted)
+            EXPECT_TRUE(error.contains(QLatin1String("share a time"))) << error.toStdString();
+    }
     EXPECT_FALSE(LoadMonitorConfig(dir.filePath(QStringLiteral("missing.ini")), &bad, &error));
 }
 
@@ -76,4 +89,22 @@ TEST(MonitorConfig, TheInstalledSampleLoadsAsItIs)
     const auto fromUser = MqttSettings::FromIni(user, &error);
     ASSERT_TRUE(fromUser.has_value()) << error.toStdString();
     EXPECT_TRUE(fromUser->password.isEmpty());
+}
+
+// The README shows the command line the service runs; it must be the unit's.
+TEST(MonitorConfig, TheReadmeShowsTheServicesCommandLine)
+{
+    QFile unit(QStringLiteral(KESTREL_TEST_DATA "/../packaging/kestrelgauge-monitor.service"));
+    QFile readme(QStringLiteral(KESTREL_TEST_DATA "/../README.md"));
+    ASSERT_TRUE(unit.open(QIODevice::ReadOnly) && readme.open(QIODevice::ReadOnly));
+    QString execStart;
+    for (const QString& line : QString::fromUtf8(unit.readAll()).split(u'\n'))
+        if (line.startsWith(QLatin1String("ExecStart=")))
+            execStart = line.mid(int(qstrlen("ExecStart="))).remove(QStringLiteral("/usr/bin/"));
+    ASSERT_FALSE(execStart.isEmpty());
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype at = text.indexOf(QStringLiteral("# as the service runs it"));
+    ASSERT_GE(at, 0);
+    const QString shown = text.mid(text.lastIndexOf(u'\n', at) + 1, at - text.lastIndexOf(u'\n', at) - 1).trimmed();
+    EXPECT_EQ(shown, execStart);
 }

@@ -7,7 +7,9 @@
 #include "support/mosquitto_broker.h"
 #include "support/sim_process.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -77,8 +79,8 @@ TEST(MonitorMqtt, TwoProbesPublishUnderTheirSerialsWithDiscoveryAndAvailability)
     ASSERT_TRUE(late.WaitFor([](const Messages& m) {
         int configs = 0;
         for (const auto& message : m)
-            configs += message.retained && message.topic.endsWith(QLatin1String("/config"));
-        return configs >= 10;  // five quantities of two probes
+            configs += message.retained && message.topic.startsWith(QLatin1String("homeassistant/device/"));
+        return configs >= 2;  // one device a probe
     }, kFindMs));
 
     ASSERT_TRUE(monitor.terminate(5000));
@@ -178,4 +180,80 @@ TEST(MonitorMqtt, ABrokerOutageLosesNoReadingAndRepeatsNone)
         return true;
     });
     EXPECT_GE(checked, target);
+}
+
+namespace {
+
+QJsonObject StatusJson(const QString& dataDir, int* exitCode = nullptr)
+{
+    const CliRun run = RunCli({QStringLiteral("--data-dir"), dataDir, QStringLiteral("monitor"), QStringLiteral("--status"),
+                               QStringLiteral("--json")});
+    if (exitCode)
+        *exitCode = run.exitCode;
+    return QJsonDocument::fromJson(run.out.toUtf8()).object();
+}
+
+}  // namespace
+
+// Beside a running monitor (the service, say), `monitor --status` tells each
+// port with its probe and the broker with why it is down and what waits.
+TEST(MonitorMqtt, StatusShowsPortsProbesAndABrokerThatIsDown)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    ASSERT_TRUE(broker.Stop());
+    SimProcess sim(Sim("zimov", "MQTTST6"));
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir data;
+    MonitorProcess monitor(data.path(), Broker(broker) + QStringList{QStringLiteral("--download-every"),
+                                                                     QStringLiteral("0"), QStringLiteral("--port"),
+                                                                     sim.ptyPath()});
+    ASSERT_TRUE(monitor.waitForEvent(QStringLiteral("broker-down"), kFindMs));
+    QJsonObject down;
+    for (const QJsonObject& o : monitor.events())
+        if (down.isEmpty() && o.value(QStringLiteral("event")).toString() == QLatin1String("broker-down"))
+            down = o;
+    EXPECT_TRUE(down.value(QStringLiteral("reason")).toString().contains(QLatin1String("nothing listens")))
+        << down.value(QStringLiteral("message")).toString().toStdString();
+    EXPECT_TRUE(down.value(QStringLiteral("queued")).isDouble());
+
+    QJsonObject status;
+    ASSERT_TRUE(WaitUntil([&] {
+        status = StatusJson(data.path());
+        return status.value(QStringLiteral("broker")).toObject().value(QStringLiteral("queued")).toInt() >= 2;
+    }, kFindMs)) << QJsonDocument(status).toJson().toStdString();
+    EXPECT_TRUE(status.value(QStringLiteral("running")).toBool());
+    const QJsonObject port = status.value(QStringLiteral("ports")).toArray().first().toObject();
+    EXPECT_EQ(port.value(QStringLiteral("port")).toString(), sim.ptyPath());
+    EXPECT_EQ(port.value(QStringLiteral("serial")).toString(), QStringLiteral("MQTTST6"));
+    EXPECT_EQ(port.value(QStringLiteral("state")).toString(), QStringLiteral("reading"));
+    EXPECT_TRUE(port.value(QStringLiteral("last_reading")).toString().contains(u'T'));
+    EXPECT_EQ(port.value(QStringLiteral("downloads")).toInt(), 0);
+    const QJsonObject brokerStatus = status.value(QStringLiteral("broker")).toObject();
+    EXPECT_FALSE(brokerStatus.value(QStringLiteral("connected")).toBool());
+    EXPECT_TRUE(brokerStatus.value(QStringLiteral("since")).toString().contains(u'T'));
+    EXPECT_TRUE(brokerStatus.value(QStringLiteral("down_because")).toString().contains(QLatin1String("nothing listens")));
+    EXPECT_TRUE(brokerStatus.value(QStringLiteral("oldest_queued")).toString().contains(u'T'));
+    EXPECT_TRUE(brokerStatus.value(QStringLiteral("address")).toString().contains(QString::number(broker.Port())));
+
+    const CliRun plain = RunCli({QStringLiteral("--data-dir"), data.path(), QStringLiteral("monitor"), QStringLiteral("--status")});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_TRUE(plain.out.startsWith(QLatin1String("monitor running"))) << plain.out.toStdString();
+    EXPECT_TRUE(plain.out.contains(sim.ptyPath() + QStringLiteral(": reading, probe MQTTST6, last reading 20")))
+        << plain.out.toStdString();
+    EXPECT_TRUE(plain.out.contains(QRegularExpression(QStringLiteral("broker .*: down since \\S+ \\(nothing listens[^\\n]*; \\d+ readings queued, the oldest taken 20"))))
+        << plain.out.toStdString();
+
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(WaitUntil([&] {
+        status = StatusJson(data.path());
+        return status.value(QStringLiteral("broker")).toObject().value(QStringLiteral("connected")).toBool();
+    }, kFindMs));
+
+    ASSERT_TRUE(monitor.terminate(5000));
+    int exitCode = 0;
+    EXPECT_FALSE(StatusJson(data.path(), &exitCode).value(QStringLiteral("running")).toBool());
+    EXPECT_EQ(exitCode, 1);
+    QTemporaryDir never;
+    EXPECT_EQ(RunCli({QStringLiteral("--data-dir"), never.path(), QStringLiteral("monitor"), QStringLiteral("--status")}).exitCode, 1);
 }

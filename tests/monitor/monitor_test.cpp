@@ -126,11 +126,16 @@ TEST(Monitor, AChattyDeviceOnAnotherPortNeverHoldsUpAProbe)
 
     // A search of the chatty port takes seconds; a probe that had to wait for
     // one would show a tick that many seconds late.
-    const QString rhythm = monitor.otherLines().filter(probe.ptyPath()).value(0);
-    const QRegularExpression late(QStringLiteral("latest_tick_ms=(\\d+)"));
-    const auto m = late.match(rhythm);
-    ASSERT_TRUE(m.hasMatch()) << monitor.otherLines().join(u'\n').toStdString();
-    EXPECT_LT(m.captured(1).toInt(), 2000) << rhythm.toStdString();
+    // With --json the rhythm lines are JSON events like every other line.
+    EXPECT_TRUE(monitor.otherLines().isEmpty()) << monitor.otherLines().join(u'\n').toStdString();
+    QJsonObject rhythm;
+    for (const QJsonObject& o : monitor.events())
+        if (o.value(QStringLiteral("event")).toString() == QLatin1String("rhythm")
+            && o.value(QStringLiteral("port")).toString() == probe.ptyPath())
+            rhythm = o;
+    ASSERT_TRUE(rhythm.value(QStringLiteral("latest_tick_ms")).isDouble()) << monitor.events().size();
+    EXPECT_GE(rhythm.value(QStringLiteral("readings")).toInt(), 8);
+    EXPECT_LT(rhythm.value(QStringLiteral("latest_tick_ms")).toInt(), 2000);
     EXPECT_EQ(monitor.count(QStringLiteral("probe-found"), WithSerial(QString())), 0);
 }
 

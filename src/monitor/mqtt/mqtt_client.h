@@ -1,9 +1,10 @@
 #pragma once
-// A thin Qt wrapper of one libmosquitto connection. The library runs its own
-// network thread (connecting, reconnecting with a growing delay, resending
-// unacknowledged QoS 1 messages after a reconnect); its callbacks are passed
-// to the thread that owns this object as queued calls, so everything a
-// caller sees happens in its own thread.
+// A thin Qt wrapper of one libmosquitto connection. A network thread of its
+// own connects, reconnects with a delay that doubles up to the longest set
+// (TLS or not), and says in plain words why each attempt failed; the library
+// resends unacknowledged QoS 1 messages after a reconnect. What the network
+// thread learns is passed to the thread that owns this object as queued
+// calls, so everything a caller sees happens in its own thread.
 //
 // A connection has exactly one last will, so the monitor opens one
 // connection per probe: the will is that probe's "offline".
@@ -13,6 +14,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 struct mosquitto;
 
@@ -54,25 +60,38 @@ signals:
     void connected();
     // expected: after Stop(); otherwise the connection was lost or refused.
     void disconnected(bool expected, const QString& reason);
-    // The broker refused the connection (wrong password, unknown client...).
-    void refused(const QString& reason);
+    // An attempt to connect failed; reason says why in plain words ("nothing
+    // listens on broker.lan:1883", "not authorised: ...", ...). Another
+    // attempt follows after the back-off delay.
+    void failed(const QString& reason);
     // The broker acknowledged the message with this id.
     void published(int mid);
 
 private:
     static void OnConnect(struct mosquitto*, void* self, int rc);
-    static void OnDisconnect(struct mosquitto*, void* self, int rc);
     static void OnPublish(struct mosquitto*, void* self, int mid);
     bool Configure(QString* error);
-    void HandleConnect(int rc);
-    void HandleDisconnect(int rc);
+    void NetworkLoop();
+    // One attempt: connects and serves the connection until it ends. The
+    // library's result code, and whether the broker accepted the connection.
+    int Attempt(bool first, bool* accepted);
+    QString Why(int rc, int savedErrno, bool accepted);
+    bool Pause(int seconds);
+    void HandleConnected();
+    void HandleEnded(bool accepted, const QString& reason);
 
     MqttSettings settings_;
     QString clientId_;
     Will will_;
     struct mosquitto* mosq_ = nullptr;
-    bool looping_ = false;
+    std::thread network_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::atomic<bool> quit_{false};     // end the network thread, without a goodbye
+    std::atomic<bool> goodbye_{false};  // Stop() was asked: end after the goodbye
+    std::atomic<int> connack_{-1};      // the broker's answer to the attempt under way
     bool connected_ = false;
+    bool closed_ = false;  // disconnected(true) was emitted
 };
 
 }  // namespace kestrel::monitor

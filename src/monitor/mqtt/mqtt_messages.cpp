@@ -16,7 +16,7 @@ const QString kBecquerel = QStringLiteral("Bq/m³");
 
 // A field of the state payload and the sensor that shows it.
 struct Quantity {
-    const char* key;    // last level of the discovery topic, end of the unique id
+    const char* key;    // component id within the device, end of the unique id
     const char* field;  // field of the state payload
     const char* name;
     QString unit;
@@ -24,13 +24,16 @@ struct Quantity {
     bool diagnostic;
 };
 
-const Quantity kQuantities[] = {
-    {"rn_a", "rn_a_bq_m3", "Radon (A)", kBecquerel, nullptr, false},
-    {"rn_ac", "rn_ac_bq_m3", "Radon (AC)", kBecquerel, nullptr, false},
+const Quantity kRnA{"rn_a", "rn_a_bq_m3", "Radon (A)", kBecquerel, nullptr, false};
+const Quantity kRnAC{"rn_ac", "rn_ac_bq_m3", "Radon (AC)", kBecquerel, nullptr, false};
+const Quantity kClimate[] = {
     {"temperature", "temperature_c", "Temperature", QStringLiteral("°C"), "temperature", false},
     {"humidity", "humidity_pct", "Humidity", QStringLiteral("%"), "humidity", false},
     {"battery", "battery_mv", "Battery", QStringLiteral("mV"), "voltage", true},
 };
+// The keys of the sensors published one by one before, whose retained
+// configurations are cleared.
+const char* const kFormerSensorKeys[] = {"rn_a", "rn_ac", "temperature", "humidity", "battery"};
 
 template <typename T>
 QJsonValue Value(const std::optional<T>& value)
@@ -43,36 +46,81 @@ QString DeviceId(const QString& serial)
     return QStringLiteral("kestrelgauge_") + TopicSerial(serial);
 }
 
+// The device code as the probe pads it, sometimes followed by the firmware:
+// the model is the code alone.
+QString ModelOf(const archive::ProbeIdentity& probe)
+{
+    QString model = probe.deviceCode;
+    model.remove(QChar(0));
+    model = model.simplified();
+    const QString firmware = probe.firmware.simplified();
+    if (!firmware.isEmpty() && model.endsWith(QLatin1Char(' ') + firmware))
+        model.chop(firmware.size() + 1);
+    return model.trimmed();
+}
+
 QJsonObject Device(const archive::ProbeIdentity& probe)
 {
     QJsonObject device{{"identifiers", QJsonArray{DeviceId(probe.serial)}},
                        {"name", QStringLiteral("%1 %2").arg(kProduct, probe.serial)},
                        {"manufacturer", kProduct},
                        {"serial_number", probe.serial}};
-    if (!probe.deviceCode.isEmpty())
-        device.insert(QStringLiteral("model"), probe.deviceCode);
-    if (!probe.firmware.isEmpty())
-        device.insert(QStringLiteral("sw_version"), probe.firmware);
+    const QString model = ModelOf(probe);
+    if (!model.isEmpty())
+        device.insert(QStringLiteral("model"), model);
+    if (!probe.firmware.trimmed().isEmpty())
+        device.insert(QStringLiteral("sw_version"), probe.firmware.trimmed());
     return device;
 }
 
-QJsonObject SensorConfig(const MqttSettings& settings, const archive::ProbeIdentity& probe, const Quantity& q)
+QJsonObject Origin()
+{
+    return {{"name", kProduct}, {"sw_version", QStringLiteral(KESTREL_VERSION)}};
+}
+
+QJsonObject Component(const MqttSettings& settings, const archive::ProbeIdentity& probe, const Quantity& q,
+                      const QString& valueTemplate)
 {
     const QString uniqueId = DeviceId(probe.serial) + QLatin1Char('_') + QLatin1String(q.key);
-    QJsonObject config{{"name", QLatin1String(q.name)},
+    QJsonObject config{{"platform", "sensor"},
+                       {"name", QLatin1String(q.name)},
                        {"unique_id", uniqueId},
-                       {"object_id", uniqueId},
-                       {"state_topic", StateTopic(settings, probe.serial)},
-                       {"availability_topic", AvailabilityTopic(settings, probe.serial)},
-                       {"value_template", QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(q.field))},
+                       {"default_entity_id", QStringLiteral("sensor.") + uniqueId},
+                       {"value_template", valueTemplate},
                        {"unit_of_measurement", q.unit},
                        {"state_class", "measurement"},
-                       {"device", Device(probe)}};
+                       {"expire_after", settings.expireAfterSeconds}};
     if (q.deviceClass)
         config.insert(QStringLiteral("device_class"), QLatin1String(q.deviceClass));
     if (q.diagnostic)
         config.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
     return config;
+}
+
+QString FieldTemplate(const char* field)
+{
+    return QStringLiteral("{{ value_json.%1 }}").arg(QLatin1String(field));
+}
+
+// Only what the probe measures: at 19200 Bd a probe measures by the one
+// method its settings select, so it has one radon sensor showing whichever
+// of the two fields carries the value.
+QJsonObject Components(const MqttSettings& settings, const archive::ProbeIdentity& probe)
+{
+    QJsonObject components;
+    if (probe.linkBaud == 19200) {
+        const Quantity radon{"rn", "rn_a_bq_m3", "Radon", kBecquerel, nullptr, false};
+        components.insert(QLatin1String(radon.key),
+                          Component(settings, probe, radon,
+                                    QStringLiteral("{{ value_json.rn_a_bq_m3 if value_json.rn_a_bq_m3 is not none "
+                                                   "else value_json.rn_ac_bq_m3 }}")));
+    } else {
+        for (const Quantity* q : {&kRnA, &kRnAC})
+            components.insert(QLatin1String(q->key), Component(settings, probe, *q, FieldTemplate(q->field)));
+    }
+    for (const Quantity& q : kClimate)
+        components.insert(QLatin1String(q.key), Component(settings, probe, q, FieldTemplate(q.field)));
+    return components;
 }
 
 }  // namespace
@@ -97,7 +145,9 @@ QString AvailabilityTopic(const MqttSettings& settings, const QString& serial)
 QByteArray StatePayload(const archive::ProbeIdentity& probe, const archive::LiveReading& reading)
 {
     QJsonObject units;
-    for (const Quantity& q : kQuantities)
+    for (const Quantity* q : {&kRnA, &kRnAC})
+        units.insert(QLatin1String(q->field), q->unit);
+    for (const Quantity& q : kClimate)
         units.insert(QLatin1String(q.field), q.unit);
     const QDateTime time = reading.time.toOffsetFromUtc(reading.time.offsetFromUtc());
     const QJsonObject state{{"time", time.toString(Qt::ISODate)},
@@ -114,12 +164,23 @@ QByteArray StatePayload(const archive::ProbeIdentity& probe, const archive::Live
 QVector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const archive::ProbeIdentity& probe)
 {
     QVector<MqttMessage> messages;
-    for (const Quantity& q : kQuantities) {
-        const QString topic = QStringLiteral("%1/sensor/%2/%3/config")
-                                  .arg(settings.discoveryPrefix, DeviceId(probe.serial), QLatin1String(q.key));
-        messages.append({topic, QJsonDocument(SensorConfig(settings, probe, q)).toJson(QJsonDocument::Compact)});
-    }
+    for (const char* key : kFormerSensorKeys)
+        messages.append({QStringLiteral("%1/sensor/%2/%3/config")
+                             .arg(settings.discoveryPrefix, DeviceId(probe.serial), QLatin1String(key)),
+                         QByteArray()});
+    const QJsonObject config{{"device", Device(probe)},
+                             {"origin", Origin()},
+                             {"state_topic", StateTopic(settings, probe.serial)},
+                             {"availability_topic", AvailabilityTopic(settings, probe.serial)},
+                             {"qos", 1},
+                             {"components", Components(settings, probe)}};
+    messages.append({DeviceDiscoveryTopic(settings, probe.serial), QJsonDocument(config).toJson(QJsonDocument::Compact)});
     return messages;
+}
+
+QString DeviceDiscoveryTopic(const MqttSettings& settings, const QString& serial)
+{
+    return QStringLiteral("%1/device/%2/config").arg(settings.discoveryPrefix, DeviceId(serial));
 }
 
 }  // namespace kestrel::monitor

@@ -2,8 +2,8 @@
 // The topics and payloads the monitor publishes for a probe:
 //   <base>/<serial>/state         one JSON object a reading
 //   <base>/<serial>/availability  "online" / "offline", retained
-//   <prefix>/sensor/kestrelgauge_<serial>/<quantity>/config
-//                                 Home Assistant discovery, retained
+//   <prefix>/device/kestrelgauge_<serial>/config
+//                                 Home Assistant device discovery, retained
 // A serial goes into a topic with every character other than letters, digits,
 // '-' and '_' replaced by '_', so no serial can reach into another topic.
 
@@ -33,7 +33,12 @@ QString AvailabilityTopic(const MqttSettings& settings, const QString& serial);
 // a value the reading lacks is null.
 QByteArray StatePayload(const archive::ProbeIdentity& probe, const archive::LiveReading& reading);
 
-// One sensor a quantity, all of one device: the probe.
+// One retained configuration for the probe, its sensors as the components
+// of one device (only what the probe measures), preceded by empty payloads
+// that clear the configurations once published sensor by sensor
+// (<prefix>/sensor/kestrelgauge_<serial>/<quantity>/config), so no
+// duplicate entities remain.
 QVector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const archive::ProbeIdentity& probe);
+QString DeviceDiscoveryTopic(const MqttSettings& settings, const QString& serial);
 
 }  // namespace kestrel::monitor

@@ -2,6 +2,8 @@
 
 #include "monitor/mqtt/mqtt_messages.h"
 
+#include "monitor/monitor_log.h"
+
 #include <QTimer>
 
 namespace kestrel::monitor {
@@ -23,6 +25,8 @@ MqttPublisher::MqttPublisher(const MqttSettings& settings, const QString& queueP
     : QObject(parent), settings_(settings)
 {
     queue_.Open(queuePath);
+    dropReport_.setSingleShot(true);
+    connect(&dropReport_, &QTimer::timeout, this, &MqttPublisher::ReportDropped);
 }
 
 MqttPublisher::~MqttPublisher()
@@ -54,23 +58,21 @@ void MqttPublisher::StartClient()
     const MqttClient::Will will{AvailabilityTopic(settings_, serial_), kOffline.toUtf8(), true};
     client_ = std::make_unique<MqttClient>(settings_, prefix + QLatin1Char('-') + TopicSerial(serial_), will);
     stopping_ = false;
+    stateSince_ = NowWithOffset();
     connect(client_.get(), &MqttClient::connected, this, [this] {
-        lastRefusal_.clear();
+        downBecause_.clear();
+        stateSince_ = NowWithOffset();
         Report(QStringLiteral("broker connected"));
         Announce();
         SendQueued();
     });
-    connect(client_.get(), &MqttClient::disconnected, this, [this](bool expected, const QString&) {
+    connect(client_.get(), &MqttClient::disconnected, this, [this](bool expected, const QString& reason) {
         if (expected)
             emit closed();
         else
-            Report(QStringLiteral("broker lost"));
+            BrokerDown(reason, true);
     });
-    connect(client_.get(), &MqttClient::refused, this, [this](const QString& reason) {
-        if (reason != lastRefusal_)
-            Report(QStringLiteral("broker refused the connection: %1").arg(reason));
-        lastRefusal_ = reason;
-    });
+    connect(client_.get(), &MqttClient::failed, this, [this](const QString& reason) { BrokerDown(reason, false); });
     connect(client_.get(), &MqttClient::published, this, &MqttPublisher::Acknowledge);
     QString error;
     if (!client_->Start(&error))
@@ -147,17 +149,62 @@ void MqttPublisher::RemoveAcknowledged()
         emit drained();
 }
 
+// A broker away for longer than the queue keeps drops a reading with every
+// reading taken: the log counts them once a while, not once a reading.
 void MqttPublisher::DropExpired(const QString& serial)
 {
     const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(-settings_.queueMaxAge.count());
     const qint64 dropped = queue_.DropBefore(serial, oldest);
-    if (dropped > 0)
-        Report(QStringLiteral("queue full: dropped %1 oldest readings").arg(dropped));
+    if (dropped <= 0)
+        return;
+    droppedUnreported_ += dropped;
+    const qint64 waitMs = settings_.dropReportEvery.count() * 1000;
+    if (!dropReported_.isValid() || dropReported_.elapsed() >= waitMs)
+        ReportDropped();
+    else if (!dropReport_.isActive())
+        dropReport_.start(int(waitMs - dropReported_.elapsed()));
 }
 
-void MqttPublisher::Report(const QString& line)
+void MqttPublisher::ReportDropped()
 {
-    emit event(line);
+    if (droppedUnreported_ == 0)
+        return;
+    Report(QStringLiteral("queue full: dropped %1 oldest readings").arg(droppedUnreported_),
+           {{QStringLiteral("dropped"), droppedUnreported_}});
+    droppedUnreported_ = 0;
+    dropReported_.start();
+}
+
+// Each failure is logged when it happens; the same one again only after a
+// while, with what waits for the broker meanwhile.
+void MqttPublisher::BrokerDown(const QString& reason, bool lost)
+{
+    if (downBecause_.isEmpty())
+        stateSince_ = NowWithOffset();
+    const bool repeated = reason == downBecause_ && downLogged_.isValid()
+        && downLogged_.elapsed() < settings_.failureRepeatEvery.count() * 1000;
+    if (repeated)
+        return;
+    downBecause_ = reason;
+    downLogged_.start();
+    const qint64 queued = queue_.Count(serial_);
+    const QDateTime oldest = queue_.Oldest(serial_);
+    QString line = QStringLiteral("broker %1: %2; %3 readings queued")
+                       .arg(lost ? QStringLiteral("lost") : QStringLiteral("down"), reason)
+                       .arg(queued);
+    QVariantMap fields{{QStringLiteral("reason"), reason},
+                       {QStringLiteral("queued"), queued},
+                       {QStringLiteral("down_since"), stateSince_.toString(Qt::ISODate)}};
+    if (oldest.isValid()) {
+        line += QStringLiteral(", the oldest taken %1").arg(oldest.toString(Qt::ISODate));
+        fields.insert(QStringLiteral("oldest_queued"), oldest.toString(Qt::ISODate));
+    }
+    Report(line, fields);
+}
+
+void MqttPublisher::Report(const QString& line, const QVariantMap& fields)
+{
+    emit event(line, fields);
 }
 
 }  // namespace kestrel::monitor

@@ -12,8 +12,11 @@
 #include "monitor/mqtt/mqtt_settings.h"
 #include "monitor/mqtt/reading_queue.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 #include <QVector>
 
 #include <memory>
@@ -42,11 +45,18 @@ public:
     bool IsConnected() const { return client_ && client_->IsConnected(); }
     // Readings of the current probe not yet acknowledged by the broker.
     qint64 Pending() { return queue_.Count(serial_); }
+    // When the oldest of them was taken; invalid when none waits.
+    QDateTime OldestPending() { return queue_.Oldest(serial_); }
+    // Since when the broker is connected, or down (first failed attempt or loss).
+    QDateTime StateSince() const { return stateSince_; }
+    // Why the broker is down, as last logged; empty while connected.
+    QString DownBecause() const { return downBecause_; }
 
 signals:
-    // One line for the monitor's log: "broker connected", "broker lost",
-    // "queue full: dropped N oldest readings", ...
-    void event(const QString& line);
+    // One line for the monitor's log: "broker connected", "broker lost: ...",
+    // "broker down: ...", "queue full: dropped N oldest readings", ...; fields
+    // carry its values for a JSON log.
+    void event(const QString& line, const QVariantMap& fields = {});
     // Every queued reading of the probe was acknowledged.
     void drained();
     // After Offline(): the connection is closed.
@@ -59,7 +69,9 @@ private:
     void Acknowledge(int mid);
     void RemoveAcknowledged();
     void DropExpired(const QString& serial);
-    void Report(const QString& line);
+    void ReportDropped();
+    void BrokerDown(const QString& reason, bool lost);
+    void Report(const QString& line, const QVariantMap& fields = {});
 
     MqttSettings settings_;
     ReadingQueue queue_;
@@ -69,7 +81,12 @@ private:
     QHash<int, qint64> inFlight_;  // message id -> queue id
     qint64 lastSentId_ = 0;        // queue id of the latest message given to the client
     QVector<qint64> acknowledged_;
-    QString lastRefusal_;
+    QString downBecause_;          // the failure last logged
+    QElapsedTimer downLogged_;     // when it was logged
+    QDateTime stateSince_;
+    qint64 droppedUnreported_ = 0;
+    QElapsedTimer dropReported_;
+    QTimer dropReport_;
     bool stopping_ = false;  // Offline() was called: the client is closing or closed
 };
 

@@ -27,6 +27,12 @@ struct MqttSettings {
     std::chrono::seconds queueMaxAge{std::chrono::hours(24 * 7)};  // readings older than this are dropped unsent
     int keepaliveSeconds = 60;
     int reconnectMaxSeconds = 30;  // longest wait between two connection attempts
+    std::chrono::seconds failureRepeatEvery{600};  // the same broker failure is logged again after this
+    std::chrono::seconds dropReportEvery{60};
+    // Home Assistant shows a sensor unavailable when no reading came for this
+    // long (a monitor that hangs with its connection open); longer than a
+    // download of a full probe memory, which pauses the live readings.
+    int expireAfterSeconds = 900;      // readings dropped from the queue are counted this long
 
     bool Enabled() const { return !host.isEmpty(); }
 

@@ -162,4 +162,15 @@ qint64 ReadingQueue::Count(const QString& serial)
     return query.exec() && query.next() ? query.value(0).toLongLong() : -1;
 }
 
+QDateTime ReadingQueue::Oldest(const QString& serial)
+{
+    QSqlQuery query(Database(connectionName_));
+    query.prepare(QStringLiteral("SELECT MIN(taken_ms) FROM mqtt_queue WHERE serial = ?"));
+    query.addBindValue(serial);
+    if (!query.exec() || !query.next() || query.value(0).isNull())
+        return {};
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(query.value(0).toLongLong());
+    return local.toOffsetFromUtc(local.offsetFromUtc());
+}
+
 }  // namespace kestrel::monitor

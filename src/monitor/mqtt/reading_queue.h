@@ -46,6 +46,9 @@ public:
     qint64 DropBefore(const QString& serial, const QDateTime& oldest);
 
     qint64 Count(const QString& serial);
+    // When the probe's oldest queued message was taken (with the PC's UTC
+    // offset); invalid when none is queued.
+    QDateTime Oldest(const QString& serial);
 
 private:
     bool Fail(const QString& what, const QString& detail);

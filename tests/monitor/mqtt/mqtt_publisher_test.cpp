@@ -3,11 +3,13 @@
 #include "support/mosquitto_broker.h"
 #include "support/qt_printers.h"
 
+#include "monitor/mqtt/mqtt_client.h"
 #include "monitor/mqtt/mqtt_publisher.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -161,21 +163,38 @@ TEST_F(MqttPublishing, TwoProbesPublishTheirReadingsUnderTheirOwnSerials)
     EXPECT_TRUE(subscriber->On(QStringLiteral("homeassistant/sensor/kestrelgauge_12345/rn_a/config")).isEmpty());
 }
 
-TEST_F(MqttPublishing, DiscoveryMessagesAreRetainedForLaterSubscribers)
+// A later subscriber (Home Assistant restarting) finds the probe's one
+// device configuration retained, and none of the per-sensor configurations
+// an earlier version left retained.
+TEST_F(MqttPublishing, TheDeviceConfigurationIsRetainedAndFormerSensorConfigurationsCleared)
 {
+    const QString former = QStringLiteral("homeassistant/sensor/kestrelgauge_12345/rn_a/config");
+    {
+        MqttClient earlier(settings, QStringLiteral("earlier"), {QStringLiteral("earlier/will"), "x", false});
+        QString error;
+        ASSERT_TRUE(earlier.Start(&error)) << error.toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return earlier.IsConnected(); }, MosquittoBroker::kDeadlineMs));
+        bool acknowledged = false;
+        QObject::connect(&earlier, &MqttClient::published, [&](int) { acknowledged = true; });
+        earlier.Publish(former, R"j({"name":"Radon (A)","object_id":"kestrelgauge_12345_rn_a"})j", true);
+        ASSERT_TRUE(WaitUntil([&] { return acknowledged; }, MosquittoBroker::kDeadlineMs));
+    }
+    const auto before = Subscriber(QStringLiteral("homeassistant/#"), QStringLiteral("before"));
+    ASSERT_TRUE(before->WaitFor([&](const auto&) { return !before->On(former).isEmpty(); }));
+
     settings.discovery = true;
-    const auto first = Subscriber(QStringLiteral("homeassistant/#"), QStringLiteral("first"));
     const auto publisher = Publisher();
     publisher->Online(kCellar);
-    ASSERT_TRUE(first->WaitFor([](const auto& messages) { return messages.size() == 5; }));
+    const QString device = QStringLiteral("homeassistant/device/kestrelgauge_12345/config");
+    ASSERT_TRUE(before->WaitFor([&](const auto&) { return !before->On(device).isEmpty(); }));
 
     const auto later = Subscriber(QStringLiteral("homeassistant/#"), QStringLiteral("later"));
-    ASSERT_TRUE(later->WaitFor([](const auto& messages) { return messages.size() == 5; }));
-    for (const MqttSubscriber::Message& m : later->Messages()) {
-        EXPECT_TRUE(m.retained) << m.topic.toStdString();
-        EXPECT_TRUE(m.topic.startsWith(QLatin1String("homeassistant/sensor/kestrelgauge_12345/")));
-        EXPECT_EQ(Json(m.payload)[u"device"].toObject()[u"model"].toString(), QStringLiteral("MELTIKA 2"));
-    }
+    ASSERT_TRUE(later->WaitFor([&](const auto&) { return !later->On(device).isEmpty(); }));
+    EXPECT_TRUE(later->On(device).first().retained);
+    EXPECT_EQ(Json(later->On(device).first().payload)[u"device"].toObject()[u"model"].toString(),
+              QStringLiteral("MELTIKA 2"));
+    for (const MqttSubscriber::Message& m : later->Messages())
+        EXPECT_EQ(m.topic, device) << m.topic.toStdString();
 }
 
 TEST_F(MqttPublishing, AvailabilityTurnsOfflineAfterACrashAndAfterAGoodbye)
@@ -203,7 +222,7 @@ TEST_F(MqttPublishing, AvailabilityTurnsOfflineAfterACrashAndAfterAGoodbye)
     leaving->Offline();
     EXPECT_TRUE(offline(kSchool));
     EXPECT_TRUE(WaitUntil([&] { return closed; }, MosquittoBroker::kDeadlineMs));
-    EXPECT_FALSE(events.contains(QStringLiteral("broker lost")));
+    EXPECT_TRUE(events.filter(QStringLiteral("broker lost")).isEmpty());
 }
 
 // The broker goes away for 20 s while a reading comes every quarter second,
@@ -224,7 +243,8 @@ TEST_F(MqttPublishing, BrokerAwayTwentySecondsLosesAndRepeatsNothing)
     QElapsedTimer away;
     away.start();
     ASSERT_TRUE(WaitUntil([&] { return away.elapsed() >= 20000; }, 25000));
-    EXPECT_TRUE(events.contains(QStringLiteral("broker lost")));
+    EXPECT_EQ(events.filter(QRegularExpression(QStringLiteral("^broker lost: the connection to 127.0.0.1:\\d+ was lost"))).size(), 1)
+        << events.join(u'\n').toStdString();
     EXPECT_GE(publisher->Pending(), taken - takenAtStop - 1);
     ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
     const int takenAtStart = taken;
