@@ -1,6 +1,9 @@
 // Form5: its named controls, the language switch, the layout rules and the
 // window-level behaviour.
+#include "archive/report_texts.h"
+#include "archive/ui/archive_page.h"
 #include "shell/string_table.h"
+#include "support/report_archive.h"
 #include "desktop/main_window.h"
 #include "desktop/program_fixture.h"
 #include "widgets/twips.h"
@@ -328,6 +331,25 @@ TEST(MainWindow, ProbeDisplaysGoToTheirLabels)
     EXPECT_TRUE(f.Find(QStringLiteral("Image3(3)"))->isHidden());
     EXPECT_TRUE(f.Find(QStringLiteral("Image3(0)"))->isHidden());
     EXPECT_FALSE(f.Find(QStringLiteral("Image3(1)"))->isHidden());
+}
+
+
+// The archive tab of a program just started: its first visit and a change of
+// language show the figures of the range on screen.
+TEST(MainWindow, TheArchiveTabShowsItsFiguresOnTheFirstVisitAndInEveryLanguage)
+{
+    ProgramFixture f;
+    ASSERT_TRUE(FillReportArchive(f.options.dataDirectory, 72));
+    DesktopProgram& program = f.Started();
+    program.Form5().findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(4);
+    auto* figures = program.Archive().findChild<QLabel*>(QStringLiteral("ArchiveSummary"));
+    for (int16_t language : {int16_t(0), int16_t(2), int16_t(3), int16_t(1)}) {
+        if (language != 0)
+            program.ApplyLanguage(language);
+        const QString mean = archive::ReportText(archive::TextId::Mean, language).toHtmlEscaped();
+        EXPECT_TRUE(WaitUntil([&] { return figures->text().contains(mean) && figures->text().contains(u"Bq/m³"); }))
+            << language << ": " << figures->text().toStdString();
+    }
 }
 
 }  // namespace
