@@ -151,7 +151,21 @@ bool Screenshots::TakeMainWindow()
         window.Tabs()->setCurrentIndex(tab);
         ok &= Save(&window, QLatin1String(kTabNames[tab]));
     }
+    ok &= TakeArchiveTab(window);
     window.Tabs()->setCurrentIndex(0);
+    return ok;
+}
+
+// The archive tab with the download just made, at the window's size and at
+// the smallest size the window allows.
+bool Screenshots::TakeArchiveTab(MainWindow& window)
+{
+    window.Tabs()->setCurrentIndex(4);
+    bool ok = Save(&window, QStringLiteral("main-archive"));
+    const QSize normal = window.size();
+    window.resize(window.minimumSize());
+    ok &= Save(&window, QStringLiteral("main-archive-smallest"));
+    window.resize(normal);
     return ok;
 }
 

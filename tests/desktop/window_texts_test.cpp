@@ -20,6 +20,7 @@
 #include "widgets/click_label.h"
 
 #include <QEnterEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QTabWidget>
 

@@ -87,6 +87,7 @@ void ArchivePage::BuildControls()
     probes_->setSelectionBehavior(QAbstractItemView::SelectRows);
     probes_->setSelectionMode(QAbstractItemView::SingleSelection);
     probes_->verticalHeader()->hide();
+    probes_->setTabKeyNavigation(false);  // Tab leaves the list for the range
     // Every column as wide as its caption and values, in every language; a
     // list wider than the tab scrolls rather than cutting a caption.
     probes_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -128,6 +129,7 @@ QWidget* ArchivePage::BuildSummary()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setMinimumWidth(kSummaryWidth.first);
     scroll->setMaximumWidth(kSummaryWidth.second);
     return scroll;
@@ -513,12 +515,11 @@ void ArchivePage::SaveImage()
     RememberFolder(FileKind::Image, path);
     if (path.isEmpty())
         return;
-    picture::Drawing drawing;
+    // The chart as on screen, at its size: drawn anew first, since a resize
+    // redraws it only a moment later.
+    DrawChart();
     QString error;
-    const bool drawn = picture::ArchiveHistoryChart(
-        archive_, RequestOf(serial, ShownRange(), method_->currentIndex(), unit_->currentIndex(), language_),
-        &drawing, &error);
-    Say(drawn && picture::SaveDrawing(drawing, path, &error, 2)
+    Say(picture::SaveDrawing(chart_->Shown(), path, &error, 2)
             ? ArchivePageWords(ArchivePageText::Saved, language_).arg(path)
             : error);
 }

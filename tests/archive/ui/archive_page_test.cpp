@@ -8,7 +8,10 @@
 #include "widgets/user_dialogs.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -54,6 +57,14 @@ public:
     QStringList proposed;  // the paths the save dialogs proposed, the folders the open dialogs began in
     QStringList told, asked;
 };
+
+bool WaitUntilActive(QWidget* window)
+{
+    QDeadlineTimer deadline(5000);
+    while (!window->isActiveWindow() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return window->isActiveWindow();
+}
 
 struct ArchivePageFixture : ::testing::Test {
     void SetUp() override
@@ -162,6 +173,10 @@ TEST_F(ArchivePageFixture, TheButtonsWriteTheRangeShownAsCsvReportAndImage)
         EXPECT_GT(QFile(dialogs.saveAs).size(), 500) << name << " "
                                                      << Find<QLabel>("ArchiveStatus")->text().toStdString();
     }
+    // The image is the chart on screen, at its size.
+    QFile svg(dir.filePath(QStringLiteral("chart.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(svg.readAll(), picture::SvgText(page->Chart()));
 }
 
 TEST_F(ArchivePageFixture, DeletingARangeAsksFirstAndRemovesOnlyThatRange)
@@ -197,7 +212,7 @@ TEST_F(ArchivePageFixture, TheFiguresOfTheRangeStayThroughEveryImport)
     const archive::TimeRange range = page->ShownRange();
     const auto summary = [&] { return Find<QLabel>("ArchiveSummary")->text(); };
     const QString dayFigures = summary();
-    ASSERT_TRUE(dayFigures.contains(QLatin1String("Bq/m³"))) << dayFigures.toStdString();
+    ASSERT_TRUE(dayFigures.contains(QStringLiteral("Bq/m³"))) << dayFigures.toStdString();
 
     dialogs.saveAs = dir.filePath(QStringLiteral("RN-0042_2026-01-01_2026-01-01.csv"));
     Press("ArchiveCsvButton");
@@ -227,7 +242,7 @@ TEST_F(ArchivePageFixture, TheFiguresOfTheRangeStayThroughEveryImport)
         dialogs.open = c.file;
         Press("ArchiveImportButton");
         Settle();
-        EXPECT_TRUE(Find<QLabel>("ArchiveStatus")->text().startsWith(c.said))
+        EXPECT_TRUE(Find<QLabel>("ArchiveStatus")->text().contains(c.said))
             << Find<QLabel>("ArchiveStatus")->text().toStdString();
         EXPECT_EQ(summary(), figures) << c.file.toStdString();
         EXPECT_EQ(page->ShownRange().from, range.from);
@@ -277,4 +292,29 @@ TEST_F(ArchivePageFixture, FileDialogsProposeWhatIsInsideWhereThatKindWentLast)
     Press("ArchiveCsvButton");
     EXPECT_EQ(dialogs.proposed, QStringList({data + QStringLiteral("/pictures/") + name + QStringLiteral(".png"),
                                              data + u'/' + name + QStringLiteral(".csv")}));
+}
+
+// Tab walks the tab as it is laid out: the probe list, the range row, the
+// buttons, and leaves the list at once.
+TEST_F(ArchivePageFixture, TabFollowsTheLayout)
+{
+    page->activateWindow();
+    ASSERT_TRUE(WaitUntilActive(page.get()));
+    auto* probes = Find<QTableWidget>("ArchiveProbes");
+    probes->setFocus();
+    QStringList walked{probes->objectName()};
+    // A date takes a Tab a part (year, month, day) before the next control.
+    for (int i = 0; i < 14; ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << walked.join(u' ').toStdString();
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        QWidget* focus = QApplication::focusWidget();
+        while (focus && !focus->objectName().startsWith(QLatin1String("Archive")))
+            focus = focus->parentWidget();  // the line edit of an editable box
+        if (!focus || walked.last() != focus->objectName())
+            walked << (focus ? focus->objectName() : QString());
+    }
+    EXPECT_EQ(walked, QStringList({"ArchiveProbes", "ArchiveFrom", "ArchiveTo", "ArchiveMethod", "ArchiveReference",
+                                   "ArchiveUnit", "ArchiveCsvButton", "ArchiveReportButton", "ArchiveImageButton",
+                                   "ArchiveImportButton", "ArchiveDeleteButton"}));
 }

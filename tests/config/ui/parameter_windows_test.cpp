@@ -377,17 +377,19 @@ TEST(ParameterWindowFields, TabFollowsTheRowsAndEscapeClosesLikeCancel)
     };
     const Case cases[] = {
         {new ServiceParametersWindow(program.Link()),
-         kServiceFields + QStringList{"jcbutton3(0)", "jcbutton3(1)", "jcbutton3(2)"}},
+         kServiceFields + QStringList{"Check2", "jcbutton3(0)", "jcbutton3(1)", "jcbutton3(2)"}},
         {new MeasurementParametersWindow(program.Link()),
          {"Text7", "Text6", "Text3", "Option1(0)", "Text1", "jcbutton3(0)", "jcbutton3(1)", "jcbutton3(2)"}},
     };
     for (const Case& c : cases) {
         c.window->show();
         c.window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return c.window->isActiveWindow(); })) << c.order.first().toStdString();
         auto* first = c.window->findChild<QWidget*>(c.order.first());
         first->setFocus();
         QStringList walked{first->objectName()};
         for (int i = 1; i < c.order.size(); ++i) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr) << walked.join(u' ').toStdString();
             key(QApplication::focusWidget(), Qt::Key_Tab);
             walked << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
         }
