@@ -253,8 +253,9 @@ TEST_F(DesktopSession, AtScaleTwoTheMainWindowFitsTheScreen)
         const QRect exitButton = run->Observe().Rect(QStringLiteral("Form5"), QStringLiteral("jcbutton1(0)"));
         EXPECT_TRUE(QRect(0, 0, screen.width() / 2, screen.height() / 2).contains(exitButton))
             << stage.toStdString() << ": exit button at " << exitButton.x() << "," << exitButton.y();
-        if (placement)
+        if (placement) {
             EXPECT_EQ(home.ReadPlacement(), *placement);
+        }
         client_->Click(Centre(exitButton) * 2);
         ASSERT_TRUE(run->WaitFor([](const Observed& o) { return o.windows.contains(QStringLiteral("Form2")); }));
         client_->PressKey(kReturnKey);
@@ -309,17 +310,23 @@ TEST_F(DesktopSession, EscapeClosesTheParameterWindows)
     }
 }
 
-// START pressed while a download waits in its Records dialog, at moments
-// chosen at random: it waits its turn, so no tick talks to the probe until
-// the download has ended, and then the cycle runs again.
+// START pressed at a random moment while a download reads the probe's
+// records: it waits its turn, so no tick talks to the probe while the
+// spectra's Records dialog waits, and once the download has ended the cycle
+// runs again.
 TEST_F(DesktopSession, StartWaitsForTheDownloadToEnd)
 {
     ProgramHome home;
     home.WriteSettings(kEnglish);
-    SimProcess paced{{QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--pace")}};
+    // Enough records to read for a few seconds at the line's own pace.
+    SimProcess paced{{QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--pace"),
+                      QStringLiteral("--records"), QStringLiteral("300"), QStringLiteral("--spectra"),
+                      QStringLiteral("3")}};
     ASSERT_TRUE(paced.started());
     auto run = Start(home, {paced.ptyPath()});
     ASSERT_TRUE(run->WaitUntilReady());
+    const xcb_window_t window = MainWindow();
+    ASSERT_NE(window, 0u);
     ASSERT_NO_FATAL_FAILURE(LogInForTheConsole(*run));
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
@@ -328,29 +335,35 @@ TEST_F(DesktopSession, StartWaitsForTheDownloadToEnd)
     const auto held = [](const Observed& o) {
         return o.Fact(QStringLiteral("cycle")) == "stopped" && o.Fact(QStringLiteral("linkbusy")) == "1";
     };
-    const QPoint start = Centre(run->Observe().Rect(QStringLiteral("Form1"), QStringLiteral("Command7")));
-    for (int round = 0; round < 3; ++round) {
-        client_->Click(Centre(run->Observe().Rect(QStringLiteral("Form5"), QStringLiteral("jcbutton1(1)"))));
-        // Once in the first reads (the button reads START once the download
-        // has stopped the cycle), once while the dialog waits.
-        ASSERT_TRUE(run->WaitFor([](const Observed& o) { return o.Fact(QStringLiteral("cycle")) == "stopped"; }));
-        WaitUntil([] { return false; }, int(random.bounded(600)));
-        client_->Click(start);
+    const auto resumed = [](const Observed& o) {
+        return o.Fact(QStringLiteral("cycle")) == "running" && o.Fact(QStringLiteral("linkbusy")) == "0";
+    };
+    const auto press = [&](const QString& window, const QString& control) {
+        client_->Click(Centre(run->Observe().Rect(window, control)));
+    };
+    for (int round = 0; round < 2; ++round) {
+        press(QStringLiteral("Form5"), QStringLiteral("jcbutton1(1)"));
         ASSERT_TRUE(run->WaitFor(recordsWaiting)) << "round " << round;
-        WaitUntil([] { return false; }, int(random.bounded(1500)));
-        client_->Click(start);
+        press(QStringLiteral("Record"), QStringLiteral("jcbutton3(0)"));  // read the records
+        ASSERT_TRUE(run->WaitFor([&](const Observed& o) { return !recordsWaiting(o); })) << "round " << round;
+        // The main window, which lies over the console, to the task bar;
+        // START; the main window back.
+        WaitUntil([] { return false; }, int(random.bounded(3000)));
+        client_->Minimise(window);
+        ASSERT_TRUE(run->WaitFor([](const Observed& o) { return o.Fact(QStringLiteral("form5")) == "minimised"; }));
+        press(QStringLiteral("Form1"), QStringLiteral("Command7"));
+        client_->Restore(window);
+        ASSERT_TRUE(run->WaitFor(recordsWaiting)) << "round " << round << ": the spectra's dialog";
         for (int look = 0; look < 5; ++look) {
-            const bool sawHeld = run->WaitFor([&](const Observed& o) { return held(o) || !recordsWaiting(o); });
+            ASSERT_TRUE(run->WaitFor([&](const Observed& o) { return held(o) || !recordsWaiting(o); }));
             const Observed o = run->Observe();
-            ASSERT_TRUE(sawHeld && recordsWaiting(o) && held(o))
+            ASSERT_TRUE(recordsWaiting(o) && held(o))
                 << "round " << round << ": cycle " << o.Fact(QStringLiteral("cycle")).toStdString() << ", linkbusy "
                 << o.Fact(QStringLiteral("linkbusy")).toStdString();
         }
-        client_->Click(Centre(run->Observe().Rect(QStringLiteral("Record"), QStringLiteral("jcbutton3(1)"))));
-        EXPECT_TRUE(run->WaitFor([&](const Observed& o) {
-            return !recordsWaiting(o) && o.Fact(QStringLiteral("cycle")) == "running"
-                && o.Fact(QStringLiteral("linkbusy")) == "0";
-        })) << "round " << round;
+        press(QStringLiteral("Record"), QStringLiteral("jcbutton3(1)"));
+        EXPECT_TRUE(run->WaitFor([&](const Observed& o) { return !recordsWaiting(o) && resumed(o); }))
+            << "round " << round;
     }
 }
 
