@@ -5,12 +5,12 @@
 #include "archive/archive_file_import.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_import.h"
-#include "shell/application_state.h"
 #include "archive/picture/archive_pictures.h"
 #include "archive/report_statistics.h"
 #include "archive/report_texts.h"
 #include "archive/ui/archive_page_texts.h"
 #include "archive/ui/drawing_view.h"
+#include "shell/application_state.h"
 #include "widgets/named_widgets.h"
 #include "widgets/user_dialogs.h"
 
@@ -29,6 +29,8 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrel {
 
@@ -135,15 +137,17 @@ QWidget* ArchivePage::BuildSummary()
     return scroll;
 }
 
-// Room for the header and two probes at the least, five at the most.
+// As high as the probes listed, from two to five rows; the rest of the
+// height goes to the chart.
 void ArchivePage::FitProbeListHeight()
 {
     const int row = probes_->verticalHeader()->defaultSectionSize();
     const int frame = 2 * probes_->frameWidth();
     const int header = probes_->horizontalHeader()->sizeHint().height();
     const int scrollBar = probes_->horizontalScrollBar()->sizeHint().height();
+    const int rows = std::clamp(probes_->rowCount(), 2, 5);
     probes_->setMinimumHeight(header + 2 * row + frame + scrollBar);
-    probes_->setMaximumHeight(header + 5 * row + frame + scrollBar);
+    probes_->setMaximumHeight(header + rows * row + frame + scrollBar);
 }
 
 QWidget* ArchivePage::BuildRangeRow()
@@ -262,6 +266,7 @@ void ArchivePage::Reload()
         if (!probes.isEmpty())
             probes_->selectRow(row);
     }
+    FitProbeListHeight();
     if (!chosen.isEmpty() && SelectedSerial() == chosen)
         Refresh();
     else
