@@ -293,7 +293,12 @@ TEST_F(DesktopSession, EscapeClosesTheParameterWindows)
     home.WriteSettings(kEnglish);
     auto run = Start(home);
     ASSERT_TRUE(run->WaitUntilReady());
+    const xcb_window_t main = MainWindow();
+    ASSERT_NE(main, 0u);
     ASSERT_NO_FATAL_FAILURE(LogInForTheConsole(*run));
+    // The main window, which may lie over the console, to the task bar.
+    client_->Minimise(main);
+    ASSERT_TRUE(run->WaitFor([](const Observed& o) { return o.Fact(QStringLiteral("form5")) == "minimised"; }));
     struct Case {
         const char* command;  // the console's button that opens the window
         const char* window;
