@@ -44,7 +44,7 @@ public:
     }
     int RunModal(QDialog&) override { return 0; }
     QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString OpenFileName(QWidget*, const QString&, const QString&) override
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override
     {
         askedAfterMs = -1;
         clock.start();

@@ -94,6 +94,8 @@ void Observation::Write()
     out << "probe " << program_.State().ProbeFound << '\n';
     out << "language " << program_.State().LanguageIndex << '\n';
     out << "form5 " << StateName(&form5) << '\n';
+    out << "cycle " << (program_.Cycle().Running() ? "running" : "stopped") << '\n';
+    out << "linkbusy " << int(program_.State().LinkBusy) << '\n';
     out << "chart " << ChartSeries(form5) << '\n';
     WriteTabs(out, form5.Tabs());
     WriteControls(out);

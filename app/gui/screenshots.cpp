@@ -11,6 +11,7 @@
 #include "desktop/desktop_program.h"
 #include "shell/ui/exit_window.h"
 #include "shell/ui/login_window.h"
+#include "shell/ui/splash_window.h"
 #include "desktop/main_window.h"
 #include "store/probe_store.h"
 #include "views/ui/chart_colours_window.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -115,12 +117,13 @@ void Screenshots::TakeAll()
 
 bool Screenshots::Save(QWidget* window, const QString& name)
 {
+    const QPointer<QWidget> shown(window);
     window->raise();
     window->activateWindow();
     WaitForFrame(window);
     LetWindowsSettle();
     const QString path = QDir(directory_).filePath(name + QStringLiteral(".png"));
-    const bool saved = Picture(window).save(path, "PNG");
+    const bool saved = shown && Picture(window).save(path, "PNG");
     std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", path.toLocal8Bit().constData());
     return saved;
 }
@@ -151,16 +154,37 @@ bool Screenshots::TakeMainWindow()
         window.Tabs()->setCurrentIndex(tab);
         ok &= Save(&window, QLatin1String(kTabNames[tab]));
     }
+    ok &= TakeArchiveTab(window);
     window.Tabs()->setCurrentIndex(0);
+    return ok;
+}
+
+// The archive tab with the download just made, at the window's size and at
+// the smallest size the window allows.
+bool Screenshots::TakeArchiveTab(MainWindow& window)
+{
+    window.Tabs()->setCurrentIndex(4);
+    bool ok = Save(&window, QStringLiteral("main-archive"));
+    const QSize normal = window.size();
+    window.resize(window.minimumSize());
+    ok &= Save(&window, QStringLiteral("main-archive-smallest"));
+    window.resize(normal);
+    // A size change reloads the history, which closes any progress window:
+    // let it run now, not while the splash window is photographed.
+    LetWindowsSettle();
     return ok;
 }
 
 bool Screenshots::TakeSplash()
 {
-    SplashWindow* splash = program_.Splash().Show(program_.State().LanguageIndex);
-    splash->SetMessage(LocalText(1, program_.State().LanguageIndex));
-    const bool ok = Save(splash, QStringLiteral("splash"));
-    program_.Splash().Close();
+    // A window of its own: the live cycle closes the program's splash window
+    // at its first good tick, which may come while the picture is taken.
+    SplashWindow splash(program_.State().LanguageIndex);
+    splash.setAttribute(Qt::WA_DeleteOnClose, false);
+    splash.SetMessage(LocalText(1, program_.State().LanguageIndex));
+    splash.show();
+    const bool ok = Save(&splash, QStringLiteral("splash"));
+    splash.hide();
     return ok;
 }
 

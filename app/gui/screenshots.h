@@ -7,6 +7,7 @@
 
 namespace kestrel {
 class DesktopProgram;
+class MainWindow;
 }
 
 namespace kestrel::gui {
@@ -34,6 +35,7 @@ private:
     bool Save(QWidget* window, const QString& name);
     void FillDataViews();
     bool TakeMainWindow();
+    bool TakeArchiveTab(MainWindow& window);
     bool TakeSplash();
     bool TakeLogin();
     bool TakeConsole();

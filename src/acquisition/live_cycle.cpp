@@ -246,8 +246,13 @@ void LiveCycle::CloseCom()
 // leaves the timer stopped.
 QString LiveCycle::StopStart()
 {
+    return SetRunning(!Running());
+}
+
+QString LiveCycle::SetRunning(bool run)
+{
     ApplicationState& s = link_.state();
-    if (Running()) {
+    if (!run) {
         timer_.stop();
         s.LinkBusy = true;
         heldByStop_ = true;

@@ -238,6 +238,7 @@ bool ImportArchiveFile(Archive& archive, const QString& path, const QString& ser
                        QString* error)
 {
     QFile file(path);
+    result->fileRefused = true;
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;

@@ -15,6 +15,7 @@ struct FileImportResult {
     AddCounts counts;      // records or spectra, as the file holds
     bool spectra = false;  // the file holds spectra
     QStringList refusals;  // the first few refused rows: "line N: why"
+    bool fileRefused = false;  // the failure was the file's: unreadable or not one of our formats
 };
 
 // Whether the path names one of our export files rather than a working copy.

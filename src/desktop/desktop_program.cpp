@@ -3,6 +3,7 @@
 #include "acquisition/ui/console_window.h"
 #include "archive/archive.h"
 #include "archive/ui/archive_page.h"
+#include "desktop/help_key.h"
 #include "desktop/panel_buttons.h"
 #include "link/port_problems.h"
 #include "config/settings_tab.h"
@@ -74,6 +75,7 @@ DesktopProgram::DesktopProgram(const ProgramOptions& options, UserDialogs& dialo
     });
     BuildDataViews();
     ConnectWindows();
+    help_ = new HelpKey(state_, this);
 }
 
 DesktopProgram::~DesktopProgram()

@@ -29,6 +29,7 @@
 namespace kestrel {
 
 class ArchivePage;
+class HelpKey;
 class ConsoleWindow;
 class DataViews;
 class HistoryChartView;
@@ -88,6 +89,7 @@ public:
     // The settings page of Form5 and the upgrade buttons.
     SettingsPage& ProbeSettings() { return *settingsPage_; }
     ArchivePage& Archive() { return *archivePage_; }
+    HelpKey& Help() { return *help_; }
     // Form2 while it is on screen, else null.
     ExitWindow* OpenExitWindow() const { return form2_ && form2_->isVisible() ? form2_.data() : nullptr; }
     // What the record history and the spectrum list hold.
@@ -133,6 +135,7 @@ private:
     DataViews* views_ = nullptr;            // a child of this program
     SettingsPage* settingsPage_ = nullptr;  // a child of this program
     ArchivePage* archivePage_ = nullptr;    // a child of the archive tab
+    HelpKey* help_ = nullptr;               // a child of this program
     QPointer<ExitWindow> form2_;
     QTimer historyRefresh_;  // one reload for a burst of size changes
     bool exiting_ = false;

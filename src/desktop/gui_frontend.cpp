@@ -11,6 +11,7 @@
 #include "widgets/user_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -99,9 +100,13 @@ QString GuiFrontend::askText(const QString& prompt, const QString& title, const 
 
 QString GuiFrontend::askOpenFileName(const QString& title, const QString& filterDescription, const QString& filterPattern)
 {
-    return dialogs_.OpenFileName(DialogParent(), ShownText(title).trimmed(),
-                                 ShownText(filterDescription).trimmed() + QStringLiteral(" (") + filterPattern
-                                     + QLatin1Char(')'));
+    // Only the firmware upgrade asks for a file here: a HEX file.
+    const QString path = dialogs_.OpenFileName(DialogParent(), ShownText(title).trimmed(),
+                                               ShownText(filterDescription).trimmed() + QStringLiteral(" (")
+                                                   + filterPattern + QLatin1Char(')'),
+                                               FolderFor(FileKind::Hex, QDir::homePath()));
+    RememberFolder(FileKind::Hex, path);
+    return path;
 }
 
 void GuiFrontend::showProbeField(ProbeField field, const QString& text)

@@ -45,7 +45,7 @@ MainWindow::MainWindow(ApplicationState& state, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("RORED"));
     const TwipScale scale = TwipScale::Of(this);
-    setMinimumSize(scale.X(kMinimumWidth), scale.Y(kMinimumHeight));
+    setMinimumSize(SmallestSize());
     setGeometry(scale.Rect(kDesignLeft, kDesignTop, kDesignWidth, kDesignHeight));
     BuildTopArea();
     BuildTabs();
@@ -56,6 +56,7 @@ MainWindow::MainWindow(ApplicationState& state, QWidget* parent) : QWidget(paren
     // The window sees its keys before its controls do (Ctrl+X).
     qApp->installEventFilter(this);
     ApplyLayout();
+    FitDesignPlacementToScreen();
 }
 
 void MainWindow::GiveButtonsPlaceholderTooltips()
@@ -109,8 +110,7 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (isMinimized())
         return;
-    const TwipScale scale = TwipScale::Of(this);
-    const QSize smallest(scale.X(kMinimumWidth), scale.Y(kMinimumHeight));
+    const QSize smallest = SmallestSize();
     if (windowState() == Qt::WindowNoState && (width() < smallest.width() || height() < smallest.height())) {
         resize(size().expandedTo(smallest));
         return;
@@ -220,7 +220,7 @@ void MainWindow::ApplyPlacement(const WindowPlacement& placement)
         return;
     }
     const TwipScale scale = TwipScale::Of(this);
-    const QRect area = screen() ? screen()->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
+    const QRect area = AvailableArea();
     const QRect areaTwips(Rounded(scale.TwipsX(area.x())), Rounded(scale.TwipsY(area.y())),
                           Rounded(scale.TwipsX(area.width())), Rounded(scale.TwipsY(area.height())));
     const WindowPlacement fitted =
@@ -235,6 +235,36 @@ void MainWindow::ApplyPlacement(const WindowPlacement& placement)
     resize(pendingFrame_.size() - FrameExtra());
 }
 
+QRect MainWindow::AvailableArea() const
+{
+    return screen() ? screen()->availableVirtualGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The designed smallest size, unless the screen (at the scale it is used
+// with) is smaller still: then the screen less the frame, so the whole
+// window, toolbar and exit button included, stays within reach.
+QSize MainWindow::SmallestSize() const
+{
+    const TwipScale scale = TwipScale::Of(this);
+    const QSize designed(scale.X(kMinimumWidth), scale.Y(kMinimumHeight));
+    return designed.boundedTo(AvailableArea().size() - FrameExtra()).expandedTo(QSize(1, 1));
+}
+
+// The design placement as a stored one would be: fitted to a screen it
+// does not fit on.
+void MainWindow::FitDesignPlacementToScreen()
+{
+    if (AvailableArea().contains(geometry()))
+        return;
+    WindowPlacement design;
+    design.WindowState = 0;
+    design.Left = Rounded(kDesignLeft);
+    design.Top = Rounded(kDesignTop);
+    design.Width = Rounded(kDesignWidth);
+    design.Height = Rounded(kDesignHeight);
+    ApplyPlacement(design);
+}
+
 QSize MainWindow::FrameExtra() const
 {
     return frameGeometry().size() - size();
@@ -242,6 +272,9 @@ QSize MainWindow::FrameExtra() const
 
 void MainWindow::FitInsideToPendingFrame()
 {
+    // The frame, once known, may make the screen too small for the designed size.
+    if (const QSize smallest = SmallestSize(); minimumSize() != smallest)
+        setMinimumSize(smallest);
     if (pendingFrame_.isNull() || windowState() != Qt::WindowNoState)
         return;
     const QSize extra = FrameExtra();

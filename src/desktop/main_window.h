@@ -103,6 +103,9 @@ private:
     bool IsCtrlX(QEvent* event) const;
     bool IsIdleWheel(const QWidget* widget, QEvent* event) const;
     QSize FrameExtra() const;
+    QRect AvailableArea() const;
+    QSize SmallestSize() const;
+    void FitDesignPlacementToScreen();
     void FitInsideToPendingFrame();
     void ShowBatteryVoltageTip();
     QLabel* LabelFor(ProbeField field) const;

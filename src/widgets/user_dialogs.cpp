@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -56,9 +58,32 @@ QString QtUserDialogs::SaveFileName(QWidget* parent, const QString& title, const
                                         QFileDialog::DontConfirmOverwrite);
 }
 
-QString QtUserDialogs::OpenFileName(QWidget* parent, const QString& title, const QString& filter)
+QString QtUserDialogs::OpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                                    const QString& folder)
 {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+}
+
+namespace {
+
+QHash<int, QString>& ChosenFolders()
+{
+    static QHash<int, QString> folders;
+    return folders;
+}
+
+}  // namespace
+
+QString FolderFor(FileKind kind, const QString& fallback)
+{
+    const QString chosen = ChosenFolders().value(int(kind));
+    return !chosen.isEmpty() && QFileInfo(chosen).isDir() ? chosen : fallback;
+}
+
+void RememberFolder(FileKind kind, const QString& chosenPath)
+{
+    if (!chosenPath.isEmpty())
+        ChosenFolders().insert(int(kind), QFileInfo(chosenPath).absolutePath());
 }
 
 QString QtUserDialogs::AskText(QWidget* parent, const QString& prompt, const QString& title,

@@ -24,7 +24,9 @@ public:
     // A save dialog; an empty name when it was cancelled.
     virtual QString SaveFileName(QWidget* parent, const QString& title, const QString& proposedPath,
                                  const QString& filter) = 0;
-    virtual QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // An open dialog starting in the folder given; an empty name when cancelled.
+    virtual QString OpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                                 const QString& folder = QString()) = 0;
     // An input box; Cancel sets *cancelled and gives an empty text.
     virtual QString AskText(QWidget* parent, const QString& prompt, const QString& title, const QString& defaultText,
                             bool* cancelled) = 0;
@@ -37,10 +39,20 @@ public:
     int RunModal(QDialog& dialog) override;
     QString SaveFileName(QWidget* parent, const QString& title, const QString& proposedPath,
                          const QString& filter) override;
-    QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) override;
+    QString OpenFileName(QWidget* parent, const QString& title, const QString& filter,
+                         const QString& folder = QString()) override;
     QString AskText(QWidget* parent, const QString& prompt, const QString& title, const QString& defaultText,
                     bool* cancelled) override;
 };
+
+// The kinds of file the program's dialogs save or open; each kind keeps the
+// folder the user last chose for it while the program runs.
+enum class FileKind { Report, Csv, Image, Import, Hex };
+
+// The folder last chosen for that kind of file, else the fallback given.
+QString FolderFor(FileKind kind, const QString& fallback);
+// Remembers the folder of a chosen path; an empty path (cancelled) changes nothing.
+void RememberFolder(FileKind kind, const QString& chosenPath);
 
 // Texts of the string table end their lines with CR LF or a lone CR; widgets
 // want LF alone.

@@ -1,6 +1,10 @@
 // Form5: its named controls, the language switch, the layout rules and the
 // window-level behaviour.
+#include "archive/report_texts.h"
+#include "archive/ui/archive_page.h"
 #include "shell/string_table.h"
+#include "support/report_archive.h"
+#include "desktop/help_key.h"
 #include "desktop/main_window.h"
 #include "desktop/program_fixture.h"
 #include "widgets/twips.h"
@@ -9,6 +13,10 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,6 +336,69 @@ TEST(MainWindow, ProbeDisplaysGoToTheirLabels)
     EXPECT_TRUE(f.Find(QStringLiteral("Image3(3)"))->isHidden());
     EXPECT_TRUE(f.Find(QStringLiteral("Image3(0)"))->isHidden());
     EXPECT_FALSE(f.Find(QStringLiteral("Image3(1)"))->isHidden());
+}
+
+
+// The archive tab of a program just started: its first visit and a change of
+// language show the figures of the range on screen.
+TEST(MainWindow, TheArchiveTabShowsItsFiguresOnTheFirstVisitAndInEveryLanguage)
+{
+    ProgramFixture f;
+    ASSERT_TRUE(FillReportArchive(f.options.dataDirectory, 72));
+    DesktopProgram& program = f.Started();
+    program.Form5().findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(4);
+    auto* figures = program.Archive().findChild<QLabel*>(QStringLiteral("ArchiveSummary"));
+    for (int16_t language : {int16_t(0), int16_t(2), int16_t(3), int16_t(1)}) {
+        if (language != 0)
+            program.ApplyLanguage(language);
+        const QString mean = archive::ReportText(archive::TextId::Mean, language).toHtmlEscaped();
+        EXPECT_TRUE(WaitUntil([&] { return figures->text().contains(mean) && figures->text().contains(u"Bq/m³"); }))
+            << language << ": " << figures->text().toStdString();
+    }
+}
+
+// F1 opens the guide at the topic of the tab or window it was pressed in,
+// in Czech for the Czech program and in English for the languages the
+// guide does not have yet.
+TEST(MainWindow, F1OpensTheGuideAtTheTopicInFocus)
+{
+    ProgramFixture f;
+    DesktopProgram& program = f.Started();
+    QTemporaryDir guide;
+    for (const char* language : {"en", "cs"}) {
+        QDir(guide.path()).mkpath(QLatin1String(language));
+        QFile page(guide.filePath(QLatin1String(language) + QStringLiteral("/index.html")));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    }
+    program.Help().SetGuideFolder(guide.path());
+    QList<QUrl> opened;
+    program.Help().SetOpener([&](const QUrl& page) { opened << page; });
+    auto* tabs = program.Form5().findChild<QTabWidget*>(QStringLiteral("SSTab1"));
+    const auto pressF1 = [](QWidget* in) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(in, &press);
+    };
+    struct Case {
+        int16_t language;
+        int tab;
+        const char* page;
+        const char* topic;
+    };
+    for (const Case& c : {Case{0, 4, "cs/index.html", "archive"}, Case{2, 3, "en/index.html", "settings"},
+                          Case{1, 1, "en/index.html", "history"}}) {
+        program.ApplyLanguage(c.language);
+        tabs->setCurrentIndex(c.tab);
+        opened.clear();
+        pressF1(tabs->currentWidget());
+        ASSERT_EQ(opened.size(), 1) << c.page;
+        QUrl expected = QUrl::fromLocalFile(guide.filePath(QLatin1String(c.page)));
+        expected.setFragment(QLatin1String(c.topic));
+        EXPECT_EQ(opened.first(), expected) << c.page;
+    }
+    opened.clear();
+    pressF1(&program.Form1());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().fragment(), QStringLiteral("service"));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ public:
         saveTitles << title;
         return savePath;
     }
-    QString OpenFileName(QWidget*, const QString&, const QString&) override { return openPath; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return openPath; }
     QString AskText(QWidget*, const QString& prompt, const QString&, const QString&, bool* cancelled) override
     {
         prompts << prompt;

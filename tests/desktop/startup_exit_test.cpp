@@ -189,5 +189,33 @@ TEST(ExitWindow, KeepsTheLanguageItOpenedWith)
     EXPECT_EQ(program.OpenExitWindow()->findChild<QLabel*>(QStringLiteral("Label6"))->text(), QStringLiteral("End"));
 }
 
+// The picture buttons name themselves in the window's language, to the
+// mouse (tooltip) and to a screen reader (accessible name).
+TEST(ExitWindow, ItsButtonsSayWhatTheyDoInTheWindowsLanguage)
+{
+    struct Case {
+        int16_t language;
+        const char* ok;
+        const char* cancel;
+        const char* cancelSpoken;
+    };
+    const Case cases[] = {
+        {0, "OK", "Zrušit", "Zrušit – pokračovat v práci"},
+        {1, "Ok", "Cancel", "Cancel – keep working"},
+        {2, "OK", "Abbrechen", "Abbrechen – weiterarbeiten"},
+        {3, "OK", "Annulla", "Annulla – continua a lavorare"},
+    };
+    for (const Case& c : cases) {
+        ExitWindow window(c.language);
+        auto* ok = window.findChild<QWidget*>(QStringLiteral("jcbutton1(0)"));
+        auto* cancel = window.findChild<QWidget*>(QStringLiteral("jcbutton1(1)"));
+        EXPECT_EQ(ok->toolTip(), QString::fromUtf8(c.ok)) << c.language;
+        EXPECT_EQ(cancel->toolTip(), QString::fromUtf8(c.cancel)) << c.language;
+        EXPECT_EQ(cancel->accessibleName(), QString::fromUtf8(c.cancelSpoken)) << c.language;
+        EXPECT_TRUE(ok->accessibleName().startsWith(ok->toolTip())) << c.language;
+        EXPECT_NE(ok->accessibleName(), ok->toolTip()) << c.language;
+    }
+}
+
 }  // namespace
 }  // namespace kestrel::test

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -247,8 +248,31 @@ inline QString OverlapOf(const QLabel* label)
     return {};
 }
 
-// "control: "text" why" for every label and button caption of the window
-// that is clipped or runs into another label's text.
+// Column captions of a table's header that are wider than their column:
+// the header cuts them at both ends.
+inline QStringList HeaderMisfits(const QHeaderView* header)
+{
+    QStringList misfits;
+    if (!header->model() || !header->isVisibleTo(header->window()))
+        return misfits;
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        const QString text = header->model()->headerData(i, header->orientation()).toString();
+        const int needed = header->fontMetrics().horizontalAdvance(text) + margin;
+        if (header->sectionSize(i) < needed)
+            misfits << QStringLiteral("column %1 \"%2\" %3 px wide, needs %4 px")
+                           .arg(i)
+                           .arg(text)
+                           .arg(header->sectionSize(i))
+                           .arg(needed);
+    }
+    return misfits;
+}
+
+// "control: "text" why" for every label, button and column caption of the
+// window that is clipped or runs into another label's text.
 inline QStringList MisfitTexts(const QWidget* window)
 {
     QStringList misfits;
@@ -263,6 +287,11 @@ inline QStringList MisfitTexts(const QWidget* window)
     }
     for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
         report(button, button->text(), ButtonMisfit(button));
+    for (const QHeaderView* header : window->findChildren<QHeaderView*>()) {
+        if (header->orientation() == Qt::Horizontal && InsideWindow(header, window))
+            for (const QString& why : HeaderMisfits(header))
+                misfits << QStringLiteral("%1/%2: %3").arg(window->objectName(), header->parentWidget()->objectName(), why);
+    }
     return misfits;
 }
 

@@ -10,7 +10,9 @@
 #include "desktop/main_window.h"
 #include "desktop/program_fixture.h"
 #include "desktop/window_texts.h"
+#include "archive/ui/archive_page.h"
 #include "shell/string_table.h"
+#include "support/report_archive.h"
 #include "shell/ui/exit_window.h"
 #include "shell/ui/login_window.h"
 #include "shell/ui/splash_window.h"
@@ -18,6 +20,8 @@
 #include "widgets/click_label.h"
 
 #include <QEnterEvent>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -131,6 +135,36 @@ TEST(WindowTexts, EveryCaptionFitsItsControlInEveryLanguage)
             EXPECT_TRUE(misfits.isEmpty()) << "language " << language << ":\n"
                                            << misfits.join(u'\n').toStdString();
         }
+    }
+}
+
+// The archive tab at the smallest size of the main window, with a probe
+// listed: every caption and column caption whole, no control squeezed below
+// its smallest size, and a chart large enough to read.
+TEST(WindowTexts, TheArchiveTabWorksAtTheSmallestWindowInEveryLanguage)
+{
+    ProgramFixture f;
+    ASSERT_TRUE(FillReportArchive(f.options.dataDirectory, 72));
+    DesktopProgram& program = f.Started();
+    MainWindow& window = program.Form5();
+    for (int16_t language : kLanguages) {
+        program.ApplyLanguage(language);
+        window.showNormal();
+        window.resize(window.minimumSize());
+        window.findChild<QTabWidget*>(QStringLiteral("SSTab1"))->setCurrentIndex(4);
+        QApplication::processEvents();
+        QWidget& page = program.Archive();
+        QStringList misfits = MisfitTexts(&page);
+        for (QWidget* control : page.findChildren<QWidget*>()) {
+            if ((qobject_cast<QComboBox*>(control) || qobject_cast<QDateEdit*>(control)
+                 || qobject_cast<QAbstractButton*>(control))
+                && control->isVisibleTo(&page) && control->width() < control->minimumSizeHint().width())
+                misfits << QStringLiteral("%1 squeezed to %2 px").arg(control->objectName()).arg(control->width());
+        }
+        const QWidget* chart = page.findChild<QWidget*>(QStringLiteral("ArchiveChart"));
+        if (chart->height() < 150 || chart->width() < 240)
+            misfits << QStringLiteral("chart %1 x %2 px").arg(chart->width()).arg(chart->height());
+        EXPECT_TRUE(misfits.isEmpty()) << "language " << language << ":\n" << misfits.join(u'\n').toStdString();
     }
 }
 

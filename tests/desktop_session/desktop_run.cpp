@@ -37,7 +37,9 @@ WindowPlacement ProgramHome::ReadPlacement() const
     return ReadPlacementFile(PlacementFile()).placement;
 }
 
-DesktopRun::DesktopRun(const XDesktop& desktop, const ProgramHome& home, const QStringList& ports) : home_(home)
+DesktopRun::DesktopRun(const XDesktop& desktop, const ProgramHome& home, const QStringList& ports,
+                       const QMap<QString, QString>& extraEnvironment)
+    : home_(home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), desktop.Display());
@@ -49,6 +51,8 @@ DesktopRun::DesktopRun(const XDesktop& desktop, const ProgramHome& home, const Q
     environment.insert(QStringLiteral("TMPDIR"), home.Path(QStringLiteral("tmp")));
     environment.insert(QStringLiteral("KESTREL_OBSERVE_FILE"), home.Path(QStringLiteral("observed.txt")));
     environment.remove(QStringLiteral("SESSION_MANAGER"));
+    for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
+        environment.insert(it.key(), it.value());
     QStringList arguments{QStringLiteral("--data-dir"), home.DataDirectory(), QStringLiteral("--no-system-ports")};
     for (const QString& port : ports)
         arguments << QStringLiteral("--port") << port;

@@ -51,8 +51,10 @@ class DesktopRun {
 public:
     static constexpr int kDeadlineMs = 90000;
 
-    // Starts the program against the given serial device paths.
-    DesktopRun(const XDesktop& desktop, const ProgramHome& home, const QStringList& ports);
+    // Starts the program against the given serial device paths, with the
+    // environment variables given added (a scale factor, say).
+    DesktopRun(const XDesktop& desktop, const ProgramHome& home, const QStringList& ports,
+               const QMap<QString, QString>& extraEnvironment = {});
     ~DesktopRun();
     DesktopRun(const DesktopRun&) = delete;
     DesktopRun& operator=(const DesktopRun&) = delete;

@@ -7,11 +7,13 @@
 #include "support/sim_process.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <memory>
 
 namespace kestrel::test {
@@ -20,6 +22,7 @@ namespace {
 const QString kMainTitle = QStringLiteral("kestrelGAUGE ver.:");
 const QString kEnglish = QStringLiteral("Language=1\n");
 constexpr uint32_t kReturnKey = 0xff0d;
+constexpr uint32_t kEscapeKey = 0xff1b;
 
 // One desktop for all tests of the program; each test runs its own program.
 class DesktopSession : public ::testing::Test {
@@ -54,6 +57,22 @@ protected:
         ASSERT_TRUE(run.WaitFor([](const Observed& o) { return o.windows.contains(QStringLiteral("Form2")); }));
         client_->Click(Centre(run.Observe().Rect(QStringLiteral("Form2"), QStringLiteral("jcbutton1(0)"))));
         ASSERT_TRUE(run.WaitForExit());
+    }
+
+    // A service login, which puts the console Form1 on screen.
+    void LogInForTheConsole(DesktopRun& run)
+    {
+        client_->Click(Centre(run.Observe().Rect(QStringLiteral("Form5"), QStringLiteral("tab(3)"))));
+        ASSERT_TRUE(run.WaitFor([](const Observed& o) {
+            return o.rects.contains(QStringLiteral("Form5 jcbutton4(0)")) && o.Fact(QStringLiteral("tab")) == "3";
+        }));
+        client_->Click(Centre(run.Observe().Rect(QStringLiteral("Form5"), QStringLiteral("jcbutton4(0)"))));
+        ASSERT_TRUE(
+            run.WaitFor([](const Observed& o) { return o.rects.contains(QStringLiteral("frmLogin txtPassword")); }));
+        client_->Click(Centre(run.Observe().Rect(QStringLiteral("frmLogin"), QStringLiteral("txtPassword"))));
+        client_->Type(QStringLiteral("57014"));
+        client_->PressKey(kReturnKey);
+        ASSERT_TRUE(run.WaitFor([](const Observed& o) { return o.rects.contains(QStringLiteral("Form1 Command7")); }));
     }
 
     static std::unique_ptr<XDesktop> desktop_;
@@ -205,6 +224,152 @@ TEST_F(DesktopSession, TheConsoleUpgradeRestoresTheMainWindowFirst)
     EXPECT_TRUE(run->WaitFor([](const Observed& o) { return o.Fact(QStringLiteral("form5")) == "normal"; }));
     EXPECT_TRUE(WaitUntil([&] { return client_->State(window) == WmState::Normal && client_->Viewable(window); },
                           DesktopRun::kDeadlineMs));
+}
+
+// At scale 2 the 1600 x 1000 screen is 800 x 500 for the program, less
+// than the main window's designed and smallest sizes: without a stored
+// placement, with a stored one too large, the whole window (its frame, its
+// toolbar and exit button) lies on the screen, and what is stored stays as
+// it was until the exit writes the window's own placement.
+TEST_F(DesktopSession, AtScaleTwoTheMainWindowFitsTheScreen)
+{
+    const QRect screen(0, 0, XDesktop::kScreenWidth, XDesktop::kScreenHeight);
+    const std::optional<WindowPlacement> stored[] = {std::nullopt, WindowPlacement{0, 435, 60, 19950, 11160}};
+    for (const std::optional<WindowPlacement>& placement : stored) {
+        ProgramHome home;
+        home.WriteSettings(kEnglish);
+        if (placement)
+            home.WritePlacement(*placement);
+        auto run = std::make_unique<DesktopRun>(*desktop_, home, QStringList{sim_.ptyPath()},
+                                                QMap<QString, QString>{{QStringLiteral("QT_SCALE_FACTOR"), "2"}});
+        ASSERT_TRUE(run->WaitUntilReady());
+        const xcb_window_t window = MainWindow();
+        ASSERT_NE(window, 0u);
+        const QString stage = placement ? QStringLiteral("stored design size") : QStringLiteral("no placement");
+        EXPECT_TRUE(WaitUntil([&] { return screen.contains(client_->Frame(window)); }, DesktopRun::kDeadlineMs))
+            << stage.toStdString() << ": frame " << client_->Frame(window).width() << " x "
+            << client_->Frame(window).height();
+        // The program reports where its controls are in its own (scaled) pixels.
+        const QRect exitButton = run->Observe().Rect(QStringLiteral("Form5"), QStringLiteral("jcbutton1(0)"));
+        EXPECT_TRUE(QRect(0, 0, screen.width() / 2, screen.height() / 2).contains(exitButton))
+            << stage.toStdString() << ": exit button at " << exitButton.x() << "," << exitButton.y();
+        if (placement) {
+            EXPECT_EQ(home.ReadPlacement(), *placement);
+        }
+        client_->Click(Centre(exitButton) * 2);
+        ASSERT_TRUE(run->WaitFor([](const Observed& o) { return o.windows.contains(QStringLiteral("Form2")); }));
+        client_->PressKey(kReturnKey);
+        ASSERT_TRUE(run->WaitForExit());
+    }
+}
+
+// The exit window takes the focus as it opens: Escape cancels it, Enter
+// confirms it, with no click into it first.
+TEST_F(DesktopSession, TheExitWindowAnswersEscapeAndEnter)
+{
+    ProgramHome home;
+    home.WriteSettings(kEnglish);
+    auto run = Start(home);
+    ASSERT_TRUE(run->WaitUntilReady());
+    const auto exitShown = [](const Observed& o) { return o.windows.contains(QStringLiteral("Form2")); };
+    client_->Click(Centre(run->Observe().Rect(QStringLiteral("Form5"), QStringLiteral("jcbutton1(0)"))));
+    ASSERT_TRUE(run->WaitFor(exitShown));
+    client_->PressKey(kEscapeKey);
+    ASSERT_TRUE(run->WaitFor([&](const Observed& o) { return !exitShown(o); }));
+    EXPECT_TRUE(run->Running());
+
+    client_->Click(Centre(run->Observe().Rect(QStringLiteral("Form5"), QStringLiteral("jcbutton1(0)"))));
+    ASSERT_TRUE(run->WaitFor(exitShown));
+    client_->PressKey(kReturnKey);
+    EXPECT_TRUE(run->WaitForExit());
+    EXPECT_EQ(home.ReadPlacement().WindowState, 0);
+}
+
+// Escape in a number field closes the service and measurement parameter
+// windows as their Cancel does.
+TEST_F(DesktopSession, EscapeClosesTheParameterWindows)
+{
+    ProgramHome home;
+    home.WriteSettings(kEnglish);
+    auto run = Start(home);
+    ASSERT_TRUE(run->WaitUntilReady());
+    const xcb_window_t main = MainWindow();
+    ASSERT_NE(main, 0u);
+    ASSERT_NO_FATAL_FAILURE(LogInForTheConsole(*run));
+    // The main window, which may lie over the console, to the task bar.
+    client_->Minimise(main);
+    ASSERT_TRUE(run->WaitFor([](const Observed& o) { return o.Fact(QStringLiteral("form5")) == "minimised"; }));
+    struct Case {
+        const char* command;  // the console's button that opens the window
+        const char* window;
+        const char* field;
+    };
+    for (const Case& c : {Case{"Command6(7)", "Para", "TextD1"}, Case{"Command6(9)", "Uziv", "Text7"}}) {
+        const QString window = QLatin1String(c.window);
+        const QString field = QLatin1String(c.field);
+        client_->Click(Centre(run->Observe().Rect(QStringLiteral("Form1"), QLatin1String(c.command))));
+        ASSERT_TRUE(run->WaitFor([&](const Observed& o) { return o.rects.contains(window + u' ' + field); })) << c.window;
+        client_->Click(Centre(run->Observe().Rect(window, field)));
+        client_->PressKey(kEscapeKey);
+        EXPECT_TRUE(run->WaitFor([&](const Observed& o) { return !o.windows.contains(window); })) << c.window;
+    }
+}
+
+// START pressed at a random moment while a download reads the probe's
+// records: it waits its turn, so no tick talks to the probe while the
+// spectra's Records dialog waits, and once the download has ended the cycle
+// runs again.
+TEST_F(DesktopSession, StartWaitsForTheDownloadToEnd)
+{
+    ProgramHome home;
+    home.WriteSettings(kEnglish);
+    // Enough records to read for a few seconds at the line's own pace.
+    SimProcess paced{{QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--pace"),
+                      QStringLiteral("--records"), QStringLiteral("300"), QStringLiteral("--spectra"),
+                      QStringLiteral("3")}};
+    ASSERT_TRUE(paced.started());
+    auto run = Start(home, {paced.ptyPath()});
+    ASSERT_TRUE(run->WaitUntilReady());
+    const xcb_window_t window = MainWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_NO_FATAL_FAILURE(LogInForTheConsole(*run));
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const auto recordsWaiting = [](const Observed& o) { return o.rects.contains(QStringLiteral("Record jcbutton3(1)")); };
+    const auto held = [](const Observed& o) {
+        return o.Fact(QStringLiteral("cycle")) == "stopped" && o.Fact(QStringLiteral("linkbusy")) == "1";
+    };
+    const auto resumed = [](const Observed& o) {
+        return o.Fact(QStringLiteral("cycle")) == "running" && o.Fact(QStringLiteral("linkbusy")) == "0";
+    };
+    const auto press = [&](const QString& window, const QString& control) {
+        client_->Click(Centre(run->Observe().Rect(window, control)));
+    };
+    for (int round = 0; round < 2; ++round) {
+        press(QStringLiteral("Form5"), QStringLiteral("jcbutton1(1)"));
+        ASSERT_TRUE(run->WaitFor(recordsWaiting)) << "round " << round;
+        press(QStringLiteral("Record"), QStringLiteral("jcbutton3(0)"));  // read the records
+        ASSERT_TRUE(run->WaitFor([&](const Observed& o) { return !recordsWaiting(o); })) << "round " << round;
+        // The main window, which lies over the console, to the task bar;
+        // START; the main window back.
+        WaitUntil([] { return false; }, int(random.bounded(3000)));
+        client_->Minimise(window);
+        ASSERT_TRUE(run->WaitFor([](const Observed& o) { return o.Fact(QStringLiteral("form5")) == "minimised"; }));
+        press(QStringLiteral("Form1"), QStringLiteral("Command7"));
+        client_->Restore(window);
+        ASSERT_TRUE(run->WaitFor(recordsWaiting)) << "round " << round << ": the spectra's dialog";
+        for (int look = 0; look < 5; ++look) {
+            ASSERT_TRUE(run->WaitFor([&](const Observed& o) { return held(o) || !recordsWaiting(o); }));
+            const Observed o = run->Observe();
+            ASSERT_TRUE(recordsWaiting(o) && held(o))
+                << "round " << round << ": cycle " << o.Fact(QStringLiteral("cycle")).toStdString() << ", linkbusy "
+                << o.Fact(QStringLiteral("linkbusy")).toStdString();
+        }
+        press(QStringLiteral("Record"), QStringLiteral("jcbutton3(1)"));
+        EXPECT_TRUE(run->WaitFor([&](const Observed& o) { return !recordsWaiting(o) && resumed(o); }))
+            << "round " << round;
+    }
 }
 
 }  // namespace

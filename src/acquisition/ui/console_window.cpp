@@ -100,7 +100,12 @@ void ConsoleWindow::BuildLinkButtons()
     // The caption follows the timer, whichever part of the program starts or stops it.
     auto* stopStart = Button(QStringLiteral("Command7"), LiveCycle::StopStartCaption(cycle_.Running()),
                              QStringLiteral("STOP/START communication"), 120 + 2 * kColumnStep, y);
-    connect(stopStart, &QPushButton::clicked, this, [this] { cycle_.StopStart(); });
+    // Held back like every action on the link: START in the middle of a
+    // download or a settings sequence would let ticks in while it waits.
+    connect(stopStart, &QPushButton::clicked, this, [this] {
+        const bool run = !cycle_.Running();
+        WhenLinkFree([this, run] { cycle_.SetRunning(run); });
+    });
     connect(&cycle_, &LiveCycle::runningChanged, stopStart,
             [stopStart](bool running) { stopStart->setText(LiveCycle::StopStartCaption(running)); });
     auto* clear = Button(QStringLiteral("Command5"), QStringLiteral("C&lear text"), QStringLiteral("clear text in text box"),

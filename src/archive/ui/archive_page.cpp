@@ -2,17 +2,22 @@
 
 #include "archive/archive_summary.h"
 
+#include "archive/archive_file_import.h"
 #include "archive/archive_formats.h"
+#include "archive/archive_import.h"
 #include "archive/picture/archive_pictures.h"
 #include "archive/report_statistics.h"
 #include "archive/report_texts.h"
 #include "archive/ui/archive_page_texts.h"
 #include "archive/ui/drawing_view.h"
+#include "shell/application_state.h"
 #include "widgets/named_widgets.h"
 #include "widgets/user_dialogs.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -20,8 +25,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrel {
 
@@ -31,10 +40,23 @@ using archive::ReportText;
 using archive::TextId;
 
 constexpr int kRedrawDelayMs = 150;  // a resize burst redraws once
+constexpr int kMargin = 4;
+constexpr QSize kChartMinimum(240, 160);           // axes and a curve still readable
+constexpr std::pair<int, int> kSummaryWidth(260, 380);
 
 QString TimeText(const QDateTime& time)
 {
     return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+}
+
+// "<serial>_<from>_<to>.csv", as the tab proposes its exports.
+QString SerialOfExportName(const QString& fileName)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.+)_\\d{4}-\\d{2}-\\d{2}_\\d{4}-\\d{2}-\\d{2}\\.(csv|jsonl|json)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(fileName);
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 QTableWidgetItem* Cell(const QString& text)
@@ -67,30 +89,65 @@ void ArchivePage::BuildControls()
     probes_->setSelectionBehavior(QAbstractItemView::SelectRows);
     probes_->setSelectionMode(QAbstractItemView::SingleSelection);
     probes_->verticalHeader()->hide();
-    probes_->horizontalHeader()->setStretchLastSection(true);
-    probes_->setMaximumHeight(130);
+    probes_->setTabKeyNavigation(false);  // Tab leaves the list for the range
+    // Every column as wide as its caption and values, in every language; a
+    // list wider than the tab scrolls rather than cutting a caption.
+    probes_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    probes_->horizontalHeader()->setStretchLastSection(false);
+    probes_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     connect(probes_, &QTableWidget::itemSelectionChanged, this, &ArchivePage::ProbeChosen);
 
     chart_ = new DrawingView(this);
     chart_->setObjectName(QStringLiteral("ArchiveChart"));
-    summary_ = Named<QLabel>(this, QStringLiteral("ArchiveSummary"));
-    summary_->setWordWrap(true);
-    summary_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    summary_->setMinimumWidth(300);
-    summary_->setMaximumWidth(380);
+    chart_->setMinimumSize(kChartMinimum);
     status_ = Named<QLabel>(this, QStringLiteral("ArchiveStatus"));
     status_->setWordWrap(true);
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(chart_, 1);
-    middle->addWidget(summary_);
+    middle->addWidget(BuildSummary());
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setSpacing(kMargin);
     layout->addWidget(probes_);
     layout->addWidget(BuildRangeRow());
     layout->addLayout(middle, 1);
     layout->addWidget(BuildButtonRow());
     layout->addWidget(status_);
+    FitProbeListHeight();
+}
+
+// The figures scroll when the window is small, so they never squeeze the chart.
+QWidget* ArchivePage::BuildSummary()
+{
+    summary_ = Named<QLabel>(this, QStringLiteral("ArchiveSummary"));
+    summary_->setWordWrap(true);
+    summary_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_->setMargin(kMargin);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ArchiveSummaryScroll"));
+    scroll->setWidget(summary_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setMinimumWidth(kSummaryWidth.first);
+    scroll->setMaximumWidth(kSummaryWidth.second);
+    return scroll;
+}
+
+// As high as the probes listed, from two to five rows; the rest of the
+// height goes to the chart.
+void ArchivePage::FitProbeListHeight()
+{
+    const int row = probes_->verticalHeader()->defaultSectionSize();
+    const int frame = 2 * probes_->frameWidth();
+    const int header = probes_->horizontalHeader()->sizeHint().height();
+    const int scrollBar = probes_->horizontalScrollBar()->sizeHint().height();
+    const int rows = std::clamp(probes_->rowCount(), 2, 5);
+    probes_->setMinimumHeight(header + 2 * row + frame + scrollBar);
+    probes_->setMaximumHeight(header + rows * row + frame + scrollBar);
 }
 
 QWidget* ArchivePage::BuildRangeRow()
@@ -183,32 +240,37 @@ bool ArchivePage::OpenArchive()
     return false;
 }
 
+// The figures follow whatever the list shows afterwards: the same probe
+// keeps its range and is summed up again, another one shows its own.
 void ArchivePage::Reload()
 {
     if (!OpenArchive())
         return;
     const QString chosen = SelectedSerial();
     const QVector<archive::ArchivedProbe> probes = archive_.Probes();
+    int row = 0;
     {
         const QSignalBlocker quiet(probes_);
         probes_->setRowCount(int(probes.size()));
-        for (int row = 0; row < probes.size(); ++row) {
-            const archive::ArchivedProbe& p = probes[row];
-            probes_->setItem(row, 0, Cell(p.identity.serial));
-            probes_->setItem(row, 1, Cell(p.identity.deviceCode));
-            probes_->setItem(row, 2, Cell(QString::number(p.records)));
-            probes_->setItem(row, 3, Cell(TimeText(p.firstRecord)));
-            probes_->setItem(row, 4, Cell(TimeText(p.lastRecord)));
+        for (int i = 0; i < probes.size(); ++i) {
+            const archive::ArchivedProbe& p = probes[i];
+            probes_->setItem(i, 0, Cell(p.identity.serial));
+            probes_->setItem(i, 1, Cell(p.identity.deviceCode));
+            probes_->setItem(i, 2, Cell(QString::number(p.records)));
+            probes_->setItem(i, 3, Cell(TimeText(p.firstRecord)));
+            probes_->setItem(i, 4, Cell(TimeText(p.lastRecord)));
+            if (p.identity.serial == chosen)
+                row = i;
         }
+        probes_->clearSelection();
+        if (!probes.isEmpty())
+            probes_->selectRow(row);
     }
-    summary_->setText(probes.isEmpty() ? ArchivePageWords(ArchivePageText::Empty, language_) : QString());
-    int row = 0;
-    for (int i = 0; i < probes.size(); ++i) {
-        if (probes[i].identity.serial == chosen)
-            row = i;
-    }
-    if (!probes.isEmpty())
-        probes_->selectRow(row);
+    FitProbeListHeight();
+    if (!chosen.isEmpty() && SelectedSerial() == chosen)
+        Refresh();
+    else
+        ProbeChosen();
 }
 
 QString ArchivePage::SelectedSerial() const
@@ -322,7 +384,12 @@ double ArchivePage::ReferenceBqPerM3() const
 void ArchivePage::ShowSummary()
 {
     const QString serial = SelectedSerial();
-    if (serial.isEmpty() || !OpenArchive())
+    if (serial.isEmpty()) {
+        summary_->setText(ArchivePageWords(
+            probes_->rowCount() == 0 ? ArchivePageText::Empty : ArchivePageText::NoProbe, language_));
+        return;
+    }
+    if (!OpenArchive())
         return;
     const auto method = method_->currentIndex() == 1 ? archive::RadonMethod::AC : archive::RadonMethod::A;
     const auto unit = unit_->currentIndex() == 1 ? archive::ConcentrationUnit::PciPerL
@@ -373,6 +440,20 @@ void ArchivePage::ShowSummary()
     summary_->setText(html + warnings);
 }
 
+// The data folder holds ARCHIVE/, where the archive file lies.
+QString ArchivePage::DataFolder() const
+{
+    return QFileInfo(QFileInfo(archivePath_).absolutePath()).absolutePath();
+}
+
+// What is inside, by name: the probe and the days of the range shown.
+QString ArchivePage::ProposedPath(FileKind kind, const QString& suffix) const
+{
+    const QString name = QStringLiteral("%1_%2_%3%4").arg(
+        SelectedSerial(), from_->date().toString(Qt::ISODate), to_->date().toString(Qt::ISODate), suffix);
+    return FolderFor(kind, DataFolder()) + u'/' + name;
+}
+
 void ArchivePage::Say(const QString& text)
 {
     status_->setText(text);
@@ -384,7 +465,9 @@ void ArchivePage::ExportCsv()
     if (serial.isEmpty())
         return Say(ArchivePageWords(ArchivePageText::NoProbe, language_));
     const QString path = dialogs_.SaveFileName(this, ArchivePageWords(ArchivePageText::Csv, language_).remove(u'…'),
-                                               serial + QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
+                                               ProposedPath(FileKind::Csv, QStringLiteral(".csv")),
+                                               QStringLiteral("CSV (*.csv)"));
+    RememberFolder(FileKind::Csv, path);
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -405,7 +488,9 @@ void ArchivePage::SaveReport()
     if (serial.isEmpty())
         return Say(ArchivePageWords(ArchivePageText::NoProbe, language_));
     const QString path = dialogs_.SaveFileName(this, ReportText(TextId::ReportButton, language_).remove(u'…'),
-                                               serial + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
+                                               ProposedPath(FileKind::Report, QStringLiteral(".pdf")),
+                                               QStringLiteral("PDF (*.pdf)"));
+    RememberFolder(FileKind::Report, path);
     if (path.isEmpty())
         return;
     const picture::ChartRequest request =
@@ -429,36 +514,93 @@ void ArchivePage::SaveImage()
     if (serial.isEmpty())
         return Say(ArchivePageWords(ArchivePageText::NoProbe, language_));
     const QString path =
-        dialogs_.SaveFileName(this, ReportText(TextId::SaveImage, language_).remove(u'…'), serial + QStringLiteral(".png"),
+        dialogs_.SaveFileName(this, ReportText(TextId::SaveImage, language_).remove(u'…'),
+                              ProposedPath(FileKind::Image, QStringLiteral(".png")),
                               QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"));
+    RememberFolder(FileKind::Image, path);
     if (path.isEmpty())
         return;
-    picture::Drawing drawing;
+    // The chart as on screen, at its size: drawn anew first, since a resize
+    // redraws it only a moment later.
+    DrawChart();
     QString error;
-    const bool drawn = picture::ArchiveHistoryChart(
-        archive_, RequestOf(serial, ShownRange(), method_->currentIndex(), unit_->currentIndex(), language_),
-        &drawing, &error);
-    Say(drawn && picture::SaveDrawing(drawing, path, &error, 2)
+    Say(picture::SaveDrawing(chart_->Shown(), path, &error, 2)
             ? ArchivePageWords(ArchivePageText::Saved, language_).arg(path)
             : error);
 }
 
 void ArchivePage::ImportWorkingCopies()
 {
-    const QString path = dialogs_.OpenFileName(this, ArchivePageWords(ArchivePageText::Import, language_).remove(u'…'),
-                                               QStringLiteral("SN_*.MDB (SN_*.MDB *.mdb)"));
+    const QString path = dialogs_.OpenFileName(
+        this, ArchivePageWords(ArchivePageText::Import, language_).remove(u'…'),
+        QStringLiteral("SN_*.MDB, CSV, JSON Lines (SN_*.MDB *.mdb *.csv *.jsonl *.json)"),
+        FolderFor(FileKind::Import, DataFolder() + QStringLiteral("/DATABASE")));
+    RememberFolder(FileKind::Import, path);
     if (path.isEmpty() || !OpenArchive())
         return;
+    const QString name = QDir::toNativeSeparators(path);
+    if (!QFileInfo(path).isReadable())
+        return Say(ArchivePageWords(ArchivePageText::CannotRead, language_).arg(name));
+    if (archive::IsArchiveExportFile(path))
+        ImportExportFile(path);
+    else
+        ImportWorkingCopy(path);
+    Reload();
+}
+
+void ArchivePage::ImportWorkingCopy(const QString& path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    if (archive::SerialOfWorkingCopy(path).isEmpty() || !IsReadableWorkingCopy(path))
+        return Say(ArchivePageWords(ArchivePageText::NotAWorkingCopy, language_).arg(name));
     archive::AddCounts records, spectra;
     archive::ClockOffset used;
     if (!archive_.ImportWorkingCopy(path, &records, &spectra, std::nullopt, &used))
-        return Say(archive_.ErrorText());
+        return SayArchiveCannotStore();
     // The whole account, as the command line gives it, beside the short text.
     Say(ArchivePageWords(ArchivePageText::Imported, language_).arg(records.added).arg(spectra.added)
         + QStringLiteral(" (UTC%1) - %2; %3")
               .arg(archive::OffsetText(used.seconds), archive::DescribeCounts(QStringLiteral("records"), records),
                    archive::DescribeCounts(QStringLiteral("spectra"), spectra)));
-    Reload();
+}
+
+// Our export files do not carry the serial: their proposed name does, else
+// the probe chosen in the list takes them.
+void ArchivePage::ImportExportFile(const QString& path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    QString serial = SerialOfExportName(QFileInfo(path).fileName());
+    if (serial.isEmpty())
+        serial = SelectedSerial();
+    if (serial.isEmpty())
+        return Say(ArchivePageWords(ArchivePageText::ExportNeedsProbe, language_).arg(QFileInfo(path).fileName()));
+    archive::FileImportResult imported;
+    QString error;
+    if (!archive::ImportArchiveFile(archive_, path, serial, &imported, &error))
+        return imported.fileRefused ? Say(ArchivePageWords(ArchivePageText::NotAWorkingCopy, language_).arg(name))
+                                    : SayArchiveCannotStore();
+    const archive::AddCounts& c = imported.counts;
+    Say(ArchivePageWords(ArchivePageText::ImportedFile, language_)
+            .arg(serial)
+            .arg(c.added)
+            .arg(c.known)
+            .arg(c.conflicting)
+            .arg(c.refused));
+}
+
+// Reading its first row tells a working copy from any other file.
+bool ArchivePage::IsReadableWorkingCopy(const QString& path)
+{
+    QString error;
+    archive::ReadWorkingCopy(
+        path, [](const ProbeRecord&) { return false; }, [](const ProbeSpectrum&) { return false; }, &error);
+    return error.isEmpty();
+}
+
+void ArchivePage::SayArchiveCannotStore()
+{
+    Say(ArchivePageWords(ArchivePageText::ArchiveCannotStore, language_)
+            .arg(QDir::toNativeSeparators(QFileInfo(archivePath_).absolutePath())));
 }
 
 void ArchivePage::DeleteRange()

@@ -5,6 +5,7 @@
 
 #include "archive/archive.h"
 #include "archive/picture/drawing.h"
+#include "widgets/user_dialogs.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -18,7 +19,6 @@ class QTableWidget;
 namespace kestrel {
 
 class DrawingView;
-class UserDialogs;
 
 class ArchivePage : public QWidget {
     Q_OBJECT
@@ -36,6 +36,8 @@ public:
 
 private:
     void BuildControls();
+    QWidget* BuildSummary();
+    void FitProbeListHeight();
     QWidget* BuildRangeRow();
     QWidget* BuildButtonRow();
     void Label();
@@ -49,8 +51,14 @@ private:
     void SaveReport();
     void SaveImage();
     void ImportWorkingCopies();
+    void ImportWorkingCopy(const QString& path);
+    void ImportExportFile(const QString& path);
+    static bool IsReadableWorkingCopy(const QString& path);
+    void SayArchiveCannotStore();
     void DeleteRange();
     void Say(const QString& text);
+    QString DataFolder() const;
+    QString ProposedPath(FileKind kind, const QString& suffix) const;
     double ReferenceBqPerM3() const;
 
     QString archivePath_;

@@ -41,6 +41,34 @@ const Texts kWords[] = {
     {"Spektra", "Spectra", "Spektren", "Spettri"},
     {"V období nejsou záznamy metody %1.", "The period holds no records of method %1.",
      "Im Zeitraum gibt es keine Datensätze der Methode %1.", "Nel periodo non ci sono registrazioni del metodo %1."},
+    {"%1 není pracovní kopie sondy: vyberte soubor SN_….MDB ze složky DATABASE nebo export CSV či JSON Lines.",
+     "%1 is not a working copy of a probe: choose a file SN_….MDB from the DATABASE folder, or a CSV or JSON Lines "
+     "export.",
+     "%1 ist keine Arbeitskopie einer Sonde: Wählen Sie eine Datei SN_….MDB aus dem Ordner DATABASE oder einen CSV- "
+     "oder JSON-Lines-Export.",
+     "%1 non è una copia di lavoro di una sonda: scegliere un file SN_….MDB dalla cartella DATABASE oppure "
+     "un'esportazione CSV o JSON Lines."},
+    {"%1 nelze přečíst: ověřte, že soubor stále existuje a že jej smíte číst.",
+     "%1 cannot be read: check that the file still exists and that you may read it.",
+     "%1 lässt sich nicht lesen: Prüfen Sie, ob die Datei noch existiert und ob Sie sie lesen dürfen.",
+     "Impossibile leggere %1: verificare che il file esista ancora e di avere il permesso di leggerlo."},
+    {"Archiv nemohl položky uložit: ověřte volné místo a právo zápisu do datové složky %1 a importujte znovu.",
+     "The archive could not store the items: check the free space and your right to write in the data folder %1, "
+     "then import again.",
+     "Das Archiv konnte die Einträge nicht speichern: Prüfen Sie den freien Speicher und Ihr Schreibrecht im "
+     "Datenordner %1 und importieren Sie erneut.",
+     "L'archivio non ha potuto salvare gli elementi: verificare lo spazio libero e il permesso di scrittura nella "
+     "cartella dati %1, poi importare di nuovo."},
+    {"Název %1 neuvádí výrobní číslo sondy: vyberte nejprve sondu v seznamu a importujte soubor znovu.",
+     "The name %1 does not give the probe's serial number: choose the probe in the list first, then import the file "
+     "again.",
+     "Der Name %1 nennt keine Seriennummer: Wählen Sie zuerst die Sonde in der Liste und importieren Sie die Datei "
+     "erneut.",
+     "Il nome %1 non indica il numero di serie: scegliere prima la sonda nell'elenco, poi importare di nuovo il file."},
+    {"Importováno pro sondu %1: %2 nových, %3 známých, %4 odlišných, %5 odmítnutých",
+     "Imported for probe %1: %2 new, %3 known, %4 differing, %5 refused",
+     "Importiert für Sonde %1: %2 neu, %3 bekannt, %4 abweichend, %5 abgelehnt",
+     "Importati per la sonda %1: %2 nuovi, %3 noti, %4 diversi, %5 rifiutati"},
 };
 
 static_assert(std::size(kWords) == size_t(ArchivePageText::Count), "one row of words an ArchivePageText");

@@ -69,6 +69,10 @@ void MeasurementParametersWindow::BuildRows()
     PlaceTwips(optionA_, kFieldX, RowTop(3), 660, kRowHeight);
     optionAC_ = Named<QRadioButton>(frame, Indexed("Option1", 1), QStringLiteral("AC"));
     PlaceTwips(optionAC_, kFieldX + 720, RowTop(3), 720, kRowHeight);
+    // Tab follows the rows: the method (row 3) comes before the time zone (row 4).
+    setTabOrder(spectrum_, optionA_);
+    setTabOrder(optionA_, optionAC_);
+    setTabOrder(optionAC_, timeZone_);
 }
 
 void MeasurementParametersWindow::BuildButtons()

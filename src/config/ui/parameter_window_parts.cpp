@@ -33,12 +33,15 @@ protected:
     }
 
 private:
-    // Keys that type no character (cursor keys, Delete) keep working.
+    // Keys that type no character keep working: cursor keys and Delete in
+    // the field, Tab, Enter and Escape in the window.
     static bool IsRefusedKey(const QKeyEvent& event)
     {
         if (event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete)
             return false;
         const QString text = event.text();
+        if (text.size() == 1 && !text[0].isPrint())
+            return false;
         return !text.isEmpty() && !(text.size() == 1 && IsNumberFieldKey(text[0]));
     }
 

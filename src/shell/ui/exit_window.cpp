@@ -8,6 +8,7 @@
 #include "widgets/user_dialogs.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -20,6 +21,11 @@ namespace {
 constexpr double kWidth = 6105;
 constexpr double kHeight = 2175;
 constexpr double kTitleHeight = 375;
+// Our own texts of the string table: tooltips and spoken names of OK and Cancel.
+constexpr int kOkTip = 210;
+constexpr int kCancelTip = 211;
+constexpr int kOkName = 212;
+constexpr int kCancelName = 213;
 
 class TitleStrip : public QWidget {
 public:
@@ -58,7 +64,7 @@ ExitWindow::ExitWindow(int16_t languageIndex)
     QFont font = question->font();
     font.setPointSizeF(11);
     question->setFont(font);
-    BuildButtons();
+    BuildButtons(languageIndex);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
 }
@@ -77,19 +83,46 @@ void ExitWindow::BuildTitle(int16_t languageIndex)
     new WindowDragHandle(title);
 }
 
-void ExitWindow::BuildButtons()
+// Keyboard users get the same two buttons: the focus starts on OK, Tab
+// moves it, Enter presses the one in focus and Escape cancels.
+void ExitWindow::BuildButtons(int16_t languageIndex)
 {
-    auto* ok = PictureButton(this, Indexed("jcbutton1", 0), Picture::Ok);
-    ok->setToolTip(QStringLiteral("Ok"));
-    PlaceTwips(ok, kWidth / 2 - 1200, 1320, 900, 600);
+    ok_ = PictureButton(this, Indexed("jcbutton1", 0), Picture::Ok);
+    PlaceTwips(ok_, kWidth / 2 - 1200, 1320, 900, 600);
     auto* cancel = PictureButton(this, Indexed("jcbutton1", 1), Picture::Cancel);
-    cancel->setToolTip(QStringLiteral("Cancel"));
     PlaceTwips(cancel, kWidth / 2 + 300, 1320, 900, 600);
-    connect(ok, &QToolButton::clicked, this, [this] {
+    const int texts[2][2] = {{kOkTip, kOkName}, {kCancelTip, kCancelName}};
+    QToolButton* buttons[2] = {ok_, cancel};
+    for (int i = 0; i < 2; ++i) {
+        buttons[i]->setToolTip(LocalText(texts[i][0], languageIndex));
+        buttons[i]->setAccessibleName(LocalText(texts[i][1], languageIndex));
+        buttons[i]->setFocusPolicy(Qt::StrongFocus);
+    }
+    setTabOrder(ok_, cancel);
+    connect(ok_, &QToolButton::clicked, this, [this] {
         emit exitConfirmed();
         accept();
     });
     connect(cancel, &QToolButton::clicked, this, &QDialog::reject);
+}
+
+void ExitWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A frameless tool window is not given the focus by every window manager.
+    raise();
+    activateWindow();
+    ok_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void ExitWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* focused = qobject_cast<QToolButton*>(focusWidget());
+        (focused ? focused : ok_)->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace kestrel

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+class QToolButton;
+
 #include <cstdint>
 
 namespace kestrel {
@@ -22,9 +24,15 @@ public:
 signals:
     void exitConfirmed();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void BuildTitle(int16_t languageIndex);
-    void BuildButtons();
+    void BuildButtons(int16_t languageIndex);
+
+    QToolButton* ok_ = nullptr;
 };
 
 }  // namespace kestrel

@@ -1,8 +1,12 @@
 #include "views/ui/chart_image_saver.h"
 
+#include "widgets/user_dialogs.h"
+
 #include "archive/report_texts.h"
 #include "shell/application_state.h"
+#include "shell/text_helpers.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -39,9 +43,12 @@ bool ChartImageSaver::Save(const QString& path, QString* error) const
 void ChartImageSaver::AskAndSave()
 {
     QString filter;
+    const QString proposed = FolderFor(FileKind::Image, QDir::homePath()) + u'/'
+        + QString::fromLatin1(TrimTrailingNuls(state_.ProbeSerial)).trimmed() + QStringLiteral(".png");
     QString path = QFileDialog::getSaveFileName(
-        chart_, archive::ReportText(archive::TextId::SaveImage, state_.LanguageIndex), QString(),
+        chart_, archive::ReportText(archive::TextId::SaveImage, state_.LanguageIndex), proposed,
         QStringLiteral("PNG (*.png);;SVG (*.svg);;PDF (*.pdf)"), &filter);
+    RememberFolder(FileKind::Image, path);
     // A name typed without a suffix takes the type chosen in the dialog.
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += u'.' + filter.left(3).toLower();

@@ -1,6 +1,6 @@
 #pragma once
-// "Save image…" in the context menu of a chart: the values the chart shows
-// drawn again as a picture and written as PNG, SVG or PDF by the file's suffix.
+// "Save image…" in the context menu of a chart: the chart as it is on screen
+// (zoom, colours, axes, legend) written as PNG, SVG or PDF by the file's suffix.
 
 #include "archive/picture/drawing.h"
 

@@ -6,7 +6,7 @@
 #include "views/record_history_model.h"
 #include "views/ui/chart_image_saver.h"
 #include "views/ui/chart_parts.h"
-#include "views/ui/history_picture.h"
+#include "views/ui/chart_drawing.h"
 #include "views/ui/chart_scaling.h"
 
 #include <QLineSeries>
@@ -43,7 +43,7 @@ HistoryChartView::HistoryChartView(ApplicationState& state, const RecordHistoryM
     : ZoomableChartView(state, parent), history_(history)
 {
     setObjectName(QStringLiteral("ecGraph1"));
-    imageSaver_ = new ChartImageSaver(this, state, [this] { return HistoryPicture(state_, history_, rowsDrawn_); });
+    imageSaver_ = new ChartImageSaver(this, state, [this] { return DrawingOfChart(*chart()); });
 }
 
 void HistoryChartView::DrawHistoryChart(int rowCount)

@@ -1,8 +1,10 @@
 #include "views/ui/history_page.h"
 
 #include "shell/application_state.h"
+#include "shell/data_directory.h"
 #include "shell/frontend.h"
 #include "shell/string_table.h"
+#include "shell/text_helpers.h"
 #include "widgets/named_widgets.h"
 #include "widgets/twips.h"
 #include "widgets/user_dialogs.h"
@@ -90,9 +92,22 @@ bool HistoryPage::WriteReport(const QString& path, QString* error)
     return picture::ArchiveReport(archive, request, picture::ReportRequest{}, path, error) == picture::ReportOutcome::Written;
 }
 
+// The probe and the days of the records shown, in the folder reports went
+// to last, else the data folder.
+QString HistoryPage::ProposedReportPath() const
+{
+    const QVector<archive::ArchivedRecord> shown = HistoryRecords(history_, history_.rowCount());
+    QString name = QString::fromLatin1(TrimTrailingNuls(state_.ProbeSerial)).trimmed();
+    if (!shown.isEmpty())
+        name += QStringLiteral("_%1_%2").arg(shown.first().time.date().toString(Qt::ISODate),
+                                            shown.last().time.date().toString(Qt::ISODate));
+    return FolderFor(FileKind::Report, dataDirectory_.Path()) + u'/' + name + QStringLiteral(".pdf");
+}
+
 void HistoryPage::AskAndWriteReport()
 {
-    QString path = QFileDialog::getSaveFileName(this, report_->text(), QString(), QStringLiteral("PDF (*.pdf)"));
+    QString path = QFileDialog::getSaveFileName(this, report_->text(), ProposedReportPath(), QStringLiteral("PDF (*.pdf)"));
+    RememberFolder(FileKind::Report, path);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

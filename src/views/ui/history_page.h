@@ -57,6 +57,7 @@ protected:
 private:
     void BuildRangeFields();
     void AskAndWriteReport();
+    QString ProposedReportPath() const;
 
     ApplicationState& state_;
     Frontend& frontend_;

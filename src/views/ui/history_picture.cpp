@@ -1,8 +1,5 @@
 #include "views/ui/history_picture.h"
 
-#include "archive/picture/history_chart.h"
-#include "archive/report_texts.h"
-#include "shell/application_state.h"
 #include "views/record_history_model.h"
 
 namespace kestrel {
@@ -39,28 +36,6 @@ QVector<archive::ArchivedRecord> HistoryRecords(const RecordHistoryModel& histor
         records.append(r);
     }
     return records;
-}
-
-picture::Drawing HistoryPicture(const ApplicationState& state, const RecordHistoryModel& history, int rows)
-{
-    using archive::ConcentrationUnit;
-    using archive::RadonMethod;
-    const QVector<archive::ArchivedRecord> records = HistoryRecords(history, rows);
-    const QDateTime from = records.isEmpty() ? QDateTime::currentDateTime() : records.first().time;
-    const QDateTime to = records.isEmpty() ? from.addSecs(3600) : records.last().time;
-    const int language = state.LanguageIndex;
-    picture::HistoryChartData a =
-        picture::HistoryDataFromRecords(records, RadonMethod::A, ConcentrationUnit::BqPerM3, from, to, language);
-    const picture::HistoryChartData ac =
-        picture::HistoryDataFromRecords(records, RadonMethod::AC, ConcentrationUnit::BqPerM3, from, to, language);
-    picture::HistorySeries acSeries = ac.series[0];
-    acSeries.colour = QColor(0x6a, 0x1b, 0x9a);
-    a.series.insert(1, acSeries);
-    a.leftTitle = QStringLiteral("Rn [%1]").arg(archive::UnitName(ConcentrationUnit::BqPerM3));
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
-    a.title = QStringLiteral("%1   %2 – %3").arg(QString::fromLatin1(state.ProbeSerial).trimmed(), from.toString(format),
-                                                 to.toString(format));
-    return picture::DrawHistoryChart(a);
 }
 
 }  // namespace kestrel

@@ -6,6 +6,7 @@
 #include "views/spectrum_list.h"
 #include "views/spectrum_list_model.h"
 #include "archive/picture/spectrum_chart.h"
+#include "views/ui/chart_drawing.h"
 #include "views/ui/chart_image_saver.h"
 #include "views/ui/chart_parts.h"
 
@@ -42,27 +43,6 @@ QList<QPointF> ChannelPoints(const Counts& counts)
     return points;
 }
 
-// The spectra the chart shows, channel 1..96 from its series' points.
-picture::Drawing SpectrumPicture(QChart* chart)
-{
-    picture::SpectrumChartData data;
-    data.title = chart->title();
-    for (QAbstractSeries* series : chart->series()) {
-        const auto* xy = qobject_cast<QXYSeries*>(series);
-        if (!xy)
-            continue;
-        picture::SpectrumSeries& s = data.series.emplace_back();
-        s.name = xy->name();
-        s.colour = xy->color();
-        for (const QPointF& p : xy->points()) {
-            const int channel = qRound(p.x()) - 1;
-            if (channel >= 0 && channel < int(s.counts.size()))
-                s.counts[size_t(channel)] = p.y();
-        }
-    }
-    return picture::DrawSpectrumChart(data);
-}
-
 }  // namespace
 
 QColor SpectrumColour(int k)
@@ -78,7 +58,7 @@ SpectrumChartView::SpectrumChartView(ApplicationState& state, Frontend& frontend
     // Up to fourteen spectra named by their twelve-digit times: in one row
     // under the chart the names would be cut short, beside it they fit.
     chart()->legend()->setAlignment(Qt::AlignRight);
-    imageSaver_ = new ChartImageSaver(this, state, [this] { return SpectrumPicture(chart()); });
+    imageSaver_ = new ChartImageSaver(this, state, [this] { return DrawingOfChart(*chart()); });
 }
 
 SpectrumChartView::Axes SpectrumChartView::StartSpectrumChart(int titleString)

@@ -2,14 +2,20 @@
 // what its buttons write and delete.
 #include "archive/ui/archive_page.h"
 #include "archive/archive.h"
+#include "archive/report_texts.h"
 #include "shell/application_state.h"
 #include "support/report_archive.h"
 #include "widgets/user_dialogs.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -30,8 +36,16 @@ public:
         return yes;
     }
     int RunModal(QDialog&) override { return 0; }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return saveAs; }
-    QString OpenFileName(QWidget*, const QString&, const QString&) override { return open; }
+    QString SaveFileName(QWidget*, const QString&, const QString& proposedPath, const QString&) override
+    {
+        proposed << proposedPath;
+        return saveAs;
+    }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString& folder) override
+    {
+        proposed << folder;
+        return open;
+    }
     QString AskText(QWidget*, const QString&, const QString&, const QString&, bool* cancelled) override
     {
         *cancelled = true;
@@ -40,8 +54,17 @@ public:
 
     bool yes = false;
     QString saveAs, open;
+    QStringList proposed;  // the paths the save dialogs proposed, the folders the open dialogs began in
     QStringList told, asked;
 };
+
+bool WaitUntilActive(QWidget* window)
+{
+    QDeadlineTimer deadline(5000);
+    while (!window->isActiveWindow() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return window->isActiveWindow();
+}
 
 struct ArchivePageFixture : ::testing::Test {
     void SetUp() override
@@ -150,6 +173,10 @@ TEST_F(ArchivePageFixture, TheButtonsWriteTheRangeShownAsCsvReportAndImage)
         EXPECT_GT(QFile(dialogs.saveAs).size(), 500) << name << " "
                                                      << Find<QLabel>("ArchiveStatus")->text().toStdString();
     }
+    // The image is the chart on screen, at its size.
+    QFile svg(dir.filePath(QStringLiteral("chart.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(svg.readAll(), picture::SvgText(page->Chart()));
 }
 
 TEST_F(ArchivePageFixture, DeletingARangeAsksFirstAndRemovesOnlyThatRange)
@@ -174,4 +201,120 @@ TEST_F(ArchivePageFixture, TheTabSpeaksTheChosenLanguage)
     EXPECT_EQ(Find<QPushButton>("ArchiveDeleteButton")->text(), QStringLiteral("Löschen…"));
     page->SetLanguage(0);
     EXPECT_EQ(Find<QPushButton>("ArchiveDeleteButton")->text(), QStringLiteral("Smazat…"));
+}
+
+// An import keeps the figures of the range on screen, whatever it brings:
+// nothing new, or a file that is no working copy, told in the user's words.
+TEST_F(ArchivePageFixture, TheFiguresOfTheRangeStayThroughEveryImport)
+{
+    Find<QDateEdit>("ArchiveTo")->setDate(Find<QDateEdit>("ArchiveFrom")->date());
+    Settle();
+    const archive::TimeRange range = page->ShownRange();
+    const auto summary = [&] { return Find<QLabel>("ArchiveSummary")->text(); };
+    const QString dayFigures = summary();
+    ASSERT_TRUE(dayFigures.contains(QStringLiteral("Bq/m³"))) << dayFigures.toStdString();
+
+    dialogs.saveAs = dir.filePath(QStringLiteral("RN-0042_2026-01-01_2026-01-01.csv"));
+    Press("ArchiveCsvButton");
+    QFile notACopy(dir.filePath(QStringLiteral("SN_RN-0042.MDB")));
+    ASSERT_TRUE(notACopy.open(QIODevice::WriteOnly));
+    notACopy.write("serial,time\nRN-0042,2026-01-01\n");
+    notACopy.close();
+    struct Case {
+        QString file;
+        int language;
+        QString said;
+    };
+    const Case cases[] = {
+        {dialogs.saveAs, 1, QStringLiteral("Imported for probe RN-0042: 0 new, ")},
+        {notACopy.fileName(), 1,
+         QDir::toNativeSeparators(notACopy.fileName())
+             + QStringLiteral(" is not a working copy of a probe: choose a file SN_….MDB from the DATABASE folder, "
+                              "or a CSV or JSON Lines export.")},
+        {notACopy.fileName(), 2,
+         QDir::toNativeSeparators(notACopy.fileName()) + QStringLiteral(" ist keine Arbeitskopie einer Sonde")},
+        {dir.filePath(QStringLiteral("SN_GONE.MDB")), 0, QStringLiteral("nelze přečíst")},
+    };
+    for (const Case& c : cases) {
+        page->SetLanguage(c.language);
+        Settle();
+        const QString figures = summary();
+        dialogs.open = c.file;
+        Press("ArchiveImportButton");
+        Settle();
+        EXPECT_TRUE(Find<QLabel>("ArchiveStatus")->text().contains(c.said))
+            << Find<QLabel>("ArchiveStatus")->text().toStdString();
+        EXPECT_EQ(summary(), figures) << c.file.toStdString();
+        EXPECT_EQ(page->ShownRange().from, range.from);
+        EXPECT_EQ(page->ShownRange().to, range.to);
+    }
+}
+
+// A change of language sums the range up again in the new words, never
+// leaving the figures blank.
+TEST_F(ArchivePageFixture, TheFiguresFollowAChangeOfLanguage)
+{
+    for (int language : {2, 3, 0, 1}) {
+        page->SetLanguage(language);
+        Settle();
+        const QString figures = Find<QLabel>("ArchiveSummary")->text();
+        EXPECT_TRUE(figures.contains(QStringLiteral("200.0 Bq/m³"))) << language << figures.toStdString();
+        EXPECT_TRUE(figures.contains(archive::ReportText(archive::TextId::Mean, language).toHtmlEscaped()))
+            << language << figures.toStdString();
+    }
+}
+
+// The save dialogs propose the probe and the days of the range as the name,
+// in the data folder, and then in the folder last chosen for that kind of
+// file; the import begins in the probes' working copies.
+TEST_F(ArchivePageFixture, FileDialogsProposeWhatIsInsideWhereThatKindWentLast)
+{
+    const QString from = Find<QDateEdit>("ArchiveFrom")->date().toString(Qt::ISODate);
+    const QString to = Find<QDateEdit>("ArchiveTo")->date().toString(Qt::ISODate);
+    const QString name = QStringLiteral("RN-0042_%1_%2").arg(from, to);
+    ASSERT_NE(from, to);
+    const QString data = QFileInfo(dir.path()).absoluteFilePath();
+    ASSERT_TRUE(QDir(data).mkpath(QStringLiteral("pictures")));
+
+    dialogs.saveAs.clear();  // every dialog cancelled, so nothing is remembered
+    Press("ArchiveCsvButton");
+    Press("ArchiveReportButton");
+    Press("ArchiveImportButton");
+    EXPECT_EQ(dialogs.proposed, QStringList({data + u'/' + name + QStringLiteral(".csv"),
+                                             data + u'/' + name + QStringLiteral(".pdf"),
+                                             data + QStringLiteral("/DATABASE")}));
+
+    dialogs.saveAs = data + QStringLiteral("/pictures/chart.png");
+    Press("ArchiveImageButton");
+    dialogs.saveAs.clear();
+    dialogs.proposed.clear();
+    Press("ArchiveImageButton");
+    Press("ArchiveCsvButton");
+    EXPECT_EQ(dialogs.proposed, QStringList({data + QStringLiteral("/pictures/") + name + QStringLiteral(".png"),
+                                             data + u'/' + name + QStringLiteral(".csv")}));
+}
+
+// Tab walks the tab as it is laid out: the probe list, the range row, the
+// buttons, and leaves the list at once.
+TEST_F(ArchivePageFixture, TabFollowsTheLayout)
+{
+    page->activateWindow();
+    ASSERT_TRUE(WaitUntilActive(page.get()));
+    auto* probes = Find<QTableWidget>("ArchiveProbes");
+    probes->setFocus();
+    QStringList walked{probes->objectName()};
+    // A date takes a Tab a part (year, month, day) before the next control.
+    for (int i = 0; i < 14; ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << walked.join(u' ').toStdString();
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        QWidget* focus = QApplication::focusWidget();
+        while (focus && !focus->objectName().startsWith(QLatin1String("Archive")))
+            focus = focus->parentWidget();  // the line edit of an editable box
+        if (!focus || walked.last() != focus->objectName())
+            walked << (focus ? focus->objectName() : QString());
+    }
+    EXPECT_EQ(walked, QStringList({"ArchiveProbes", "ArchiveFrom", "ArchiveTo", "ArchiveMethod", "ArchiveReference",
+                                   "ArchiveUnit", "ArchiveCsvButton", "ArchiveReportButton", "ArchiveImageButton",
+                                   "ArchiveImportButton", "ArchiveDeleteButton"}));
 }

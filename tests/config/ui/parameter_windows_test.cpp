@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -358,6 +359,52 @@ TEST(ParameterWindowFields, TakeTheKeysTheirRulesAllow)
     QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(threshold, &focus);
     EXPECT_TRUE(WaitUntil([&] { return threshold->selectedText() == QStringLiteral("42"); }));
+}
+
+// The keyboard alone: Tab walks the fields top to bottom and then the
+// buttons, and Escape in a number field closes the window as Cancel does.
+TEST(ParameterWindowFields, TabFollowsTheRowsAndEscapeClosesLikeCancel)
+{
+    ProgramFixture f;
+    DesktopProgram& program = f.Make();
+    const auto key = [](QWidget* to, Qt::Key k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, k == Qt::Key_Escape ? QStringLiteral("\x1b") : QString(u'\t'));
+        QApplication::sendEvent(to, &press);
+    };
+    struct Case {
+        QPointer<QDialog> window;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {new ServiceParametersWindow(program.Link()),
+         kServiceFields + QStringList{"Check2", "jcbutton3(0)", "jcbutton3(1)", "jcbutton3(2)"}},
+        {new MeasurementParametersWindow(program.Link()),
+         {"Text7", "Text6", "Text3", "Option1(0)", "Text1", "jcbutton3(0)", "jcbutton3(1)", "jcbutton3(2)"}},
+    };
+    for (const Case& c : cases) {
+        c.window->show();
+        c.window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return c.window->isActiveWindow(); })) << c.order.first().toStdString();
+        auto* first = c.window->findChild<QWidget*>(c.order.first());
+        first->setFocus();
+        QStringList walked{first->objectName()};
+        for (int i = 1; i < c.order.size(); ++i) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr) << walked.join(u' ').toStdString();
+            key(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        // Disabled controls (no login, no HV switch) are passed over.
+        QStringList expected;
+        for (const QString& name : c.order) {
+            if (c.window->findChild<QWidget*>(name)->isEnabled())
+                expected << name;
+        }
+        walked = walked.mid(0, expected.size());
+        EXPECT_EQ(walked, expected) << c.window->objectName().toStdString();
+        first->setFocus();
+        key(first, Qt::Key_Escape);
+        EXPECT_TRUE(WaitUntil([&] { return c.window.isNull(); })) << c.order.first().toStdString();
+    }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ public:
         filters << filter;
         return answer;
     }
-    QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString AskText(QWidget*, const QString&, const QString&, const QString&, bool* cancelled) override
     {
         if (cancelled)

@@ -6,6 +6,9 @@
 #include "views/ui/chart_image_saver.h"
 
 #include <QImage>
+#include <QCategoryAxis>
+#include <QValueAxis>
+#include <QXYSeries>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,10 +20,18 @@ namespace {
 
 class ChartPictures : public DataViewsFixture {
 protected:
+    // The charts on screen, laid out as the user sees them.
+    void ShowCharts()
+    {
+        window_.show();
+        QCoreApplication::processEvents();
+    }
     QString Path(const QString& name) const { return temp_.filePath(name); }
 
-    // The SVG's elements by name, the texts by their content.
-    static void ReadSvg(const QString& path, QStringList* texts, QStringList* fills, int* rects)
+    // The SVG's elements by name, the texts by their content, the colours
+    // of its lines.
+    static void ReadSvg(const QString& path, QStringList* texts, QStringList* fills, int* rects,
+                        QStringList* strokes = nullptr)
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -31,6 +42,8 @@ protected:
             if (xml.name() == QLatin1String("rect")) {
                 ++*rects;
                 *fills << xml.attributes().value(QLatin1String("fill")).toString();
+            } else if (xml.name() == QLatin1String("polyline") && strokes) {
+                *strokes << xml.attributes().value(QLatin1String("stroke")).toString();
             } else if (xml.name() == QLatin1String("text")) {
                 *texts << xml.readElementText();
             }
@@ -39,10 +52,14 @@ protected:
     }
 };
 
-TEST_F(ChartPictures, HistoryChartSavesTheRecordsItShows)
+// What the chart shows as the user left it: its own title, the value axis
+// zoomed by the wheel, every series in its colour and named in the legend.
+TEST_F(ChartPictures, HistoryChartSavesWhatItShows)
 {
     StoreRecords({{10, 9, 20, 40}, {900, 800, 21, 41}, {30, 29, 22, 42}});
     ShowRange(QStringLiteral("1"), QStringLiteral("3"));
+    chart_->ZoomValueAxis(-120);  // a notch towards the user: half the range
+    ShowCharts();
     ChartImageSaver* saver = chart_->ImageSaver();
     QMenu* menu = saver->MakeMenu(&window_);
     QAction* action = menu->findChild<QAction*>(QStringLiteral("SaveImageAction"));
@@ -52,33 +69,49 @@ TEST_F(ChartPictures, HistoryChartSavesTheRecordsItShows)
 
     QString error;
     ASSERT_TRUE(saver->Save(Path(QStringLiteral("h.svg")), &error)) << error.toStdString();
-    QStringList texts, fills;
+    QStringList texts, fills, strokes;
     int rects = 0;
-    ReadSvg(Path(QStringLiteral("h.svg")), &texts, &fills, &rects);
-    // The title names the probe and the times of the first and last record.
-    EXPECT_TRUE(texts.contains(QStringLiteral("123   2021-03-25 00:10 – 2021-03-25 00:30"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("1000")));  // the 900 peak sets the axis
+    ReadSvg(Path(QStringLiteral("h.svg")), &texts, &fills, &rects, &strokes);
+    QChart* shown = chart_->chart();
+    EXPECT_TRUE(texts.contains(shown->title())) << texts.join(u'|').toStdString();
+    QCategoryAxis* zoomed = nullptr;
+    for (QAbstractAxis* axis : shown->axes(Qt::Vertical))
+        zoomed = axis->objectName() == QLatin1String("ValueAxis") ? qobject_cast<QCategoryAxis*>(axis) : zoomed;
+    ASSERT_NE(zoomed, nullptr);
+    // The labels of the zoomed range, the largest one at the top included.
+    for (const QString& label : zoomed->categoriesLabels())
+        EXPECT_TRUE(texts.contains(label)) << label.toStdString() << " in " << texts.join(u'|').toStdString();
+    for (QAbstractSeries* series : shown->series()) {
+        const QColor colour = static_cast<QXYSeries*>(series)->pen().color();
+        EXPECT_TRUE(strokes.contains(colour.name())) << series->name().toStdString() << " " << colour.name().toStdString();
+        EXPECT_TRUE(texts.contains(series->name())) << series->name().toStdString();
+    }
     ASSERT_TRUE(saver->Save(Path(QStringLiteral("h.png")), &error)) << error.toStdString();
-    EXPECT_FALSE(QImage(Path(QStringLiteral("h.png"))).isNull());
+    EXPECT_EQ(QImage(Path(QStringLiteral("h.png"))).size(), chart_->chart()->size().toSize() * 2);
     EXPECT_FALSE(saver->Save(Path(QStringLiteral("h.bmp")), &error));
     delete menu;
 }
 
-TEST_F(ChartPictures, SpectrumChartSavesTheLiveSpectrumAsBars)
+TEST_F(ChartPictures, SpectrumChartSavesTheLiveSpectrumAsShown)
 {
     state_.LastSpectrum.channels.fill(0);
     state_.LastSpectrum.channels[59] = 120;
     state_.LastSpectrum.channels[76] = 40;
     state_.LastSpectrum.channels[10] = 3;
     spectra_->Chart()->DrawLiveSpectrum();
+    ShowCharts();
     QString error;
     ASSERT_TRUE(spectra_->Chart()->ImageSaver()->Save(Path(QStringLiteral("s.svg")), &error)) << error.toStdString();
-    QStringList texts, fills;
+    QStringList texts, fills, strokes;
     int rects = 0;
-    ReadSvg(Path(QStringLiteral("s.svg")), &texts, &fills, &rects);
-    // Background, plot frame and one bar a channel that counted.
-    EXPECT_EQ(rects, 2 + 3);
-    EXPECT_TRUE(texts.contains(QStringLiteral("60")) || texts.contains(QStringLiteral("90")));
+    ReadSvg(Path(QStringLiteral("s.svg")), &texts, &fills, &rects, &strokes);
+    QChart* shown = spectra_->Chart()->chart();
+    ASSERT_FALSE(shown->series().isEmpty());
+    for (QAbstractSeries* series : shown->series()) {
+        const QColor colour = static_cast<QXYSeries*>(series)->color();
+        EXPECT_TRUE(strokes.contains(colour.name()) || fills.contains(colour.name())) << colour.name().toStdString();
+    }
+    EXPECT_TRUE(shown->title().isEmpty() || texts.contains(shown->title())) << texts.join(u'|').toStdString();
 }
 
 TEST_F(ChartPictures, ReportButtonReportsTheShownRangeFromTheArchive)
