@@ -10,12 +10,15 @@
 #include "archive/report_texts.h"
 #include "archive/ui/archive_page_texts.h"
 #include "archive/ui/drawing_view.h"
+#include "archive/ui/measurement_panel.h"
+#include "archive/ui/measurement_texts.h"
 #include "shell/application_state.h"
 #include "widgets/named_widgets.h"
 #include "widgets/user_dialogs.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
@@ -201,6 +204,7 @@ QWidget* ArchivePage::BuildButtonRow()
     report_ = button("ArchiveReportButton", &ArchivePage::SaveReport);
     image_ = button("ArchiveImageButton", &ArchivePage::SaveImage);
     buttons->addStretch(1);
+    measurements_ = button("ArchiveMeasurementsButton", &ArchivePage::OpenMeasurements);
     import_ = button("ArchiveImportButton", &ArchivePage::ImportWorkingCopies);
     delete_ = button("ArchiveDeleteButton", &ArchivePage::DeleteRange);
     return row;
@@ -225,6 +229,7 @@ void ArchivePage::Label()
     report_->setText(ReportText(TextId::ReportButton, language_));
     image_->setText(ReportText(TextId::SaveImage, language_));
     import_->setText(words(ArchivePageText::Import));
+    measurements_->setText(MeasurementWords(MeasurementText::Measurements, language_) + u'…');
     delete_->setText(words(ArchivePageText::Delete));
     probes_->setHorizontalHeaderLabels({ReportText(TextId::SerialNumber, language_),
                                         ReportText(TextId::DeviceCode, language_),
@@ -369,7 +374,8 @@ void ArchivePage::DrawChart()
         && !picture::ArchiveHistoryChart(archive_,
                                          RequestOf(serial, ShownRange(), method_->currentIndex(),
                                                    unit_->currentIndex(), language_),
-                                         &drawing, &error, QSizeF(chart_->size())))
+                                         picture::ChartMarks{ReferenceBqPerM3(), {}}, &drawing, &error,
+                                         QSizeF(chart_->size())))
         Say(error);
     chart_->SetDrawing(drawing);
 }
@@ -394,12 +400,19 @@ void ArchivePage::ShowSummary()
     const auto method = method_->currentIndex() == 1 ? archive::RadonMethod::AC : archive::RadonMethod::A;
     const auto unit = unit_->currentIndex() == 1 ? archive::ConcentrationUnit::PciPerL
                                                   : archive::ConcentrationUnit::BqPerM3;
-    const QVector<archive::ArchivedRecord> records = archive_.Records(serial, ShownRange());
-    if (records.isEmpty()) {
+    archive::StatisticsOptions options;
+    options.method = method;
+    options.referenceBqPerM3 = ReferenceBqPerM3();
+    archive::StatisticsBuilder builder(options);
+    archive_.ForEachRecordValues(serial, ShownRange(), [&builder](const archive::RecordValues& r) {
+        builder.Add(r);
+        return true;
+    });
+    const archive::ReportStatistics st = builder.Finish();
+    if (st.recordsInRange == 0) {
         summary_->setText(ReportText(TextId::NoRecords, language_));
         return;
     }
-    const archive::ReportStatistics st = archive::ComputeReportStatistics(records, method, ReferenceBqPerM3());
     const QString warnings = DataWarnings(st, language_);
     if (st.count == 0) {
         summary_->setText(ArchivePageWords(ArchivePageText::NoRecordsOfMethod, language_)
@@ -429,7 +442,7 @@ void ArchivePage::ShowSummary()
                                        .arg(st.humidity.min, 0, 'f', 0).arg(st.humidity.max, 0, 'f', 0));
     html += line(TextId::ConfidenceInterval,
                  st.interval.valid ? value(st.interval.low) + QStringLiteral(" – ") + value(st.interval.high)
-                                   : QStringLiteral("—"));
+                                   : ReportText(TextId::TooShortForInterval, language_));
     const TextId conclusion = st.conclusion == archive::Conclusion::Below   ? TextId::ConclusionBelow
                               : st.conclusion == archive::Conclusion::Above ? TextId::ConclusionAbove
                                                                             : TextId::ConclusionNotDecidable;
@@ -480,6 +493,33 @@ void ArchivePage::ExportCsv()
         return writer.Ok();
     });
     Say(writer.Finish() ? ArchivePageWords(ArchivePageText::Saved, language_).arg(path) : file.errorString());
+}
+
+void ArchivePage::OpenMeasurements()
+{
+    if (!OpenArchive())
+        return;
+    QDialog window(this);
+    window.setObjectName(QStringLiteral("MeasurementsWindow"));
+    window.setWindowTitle(MeasurementWords(MeasurementText::Measurements, language_));
+    MeasurementPanelContext context;
+    context.serial = [this] { return SelectedSerial(); };
+    context.range = [this] { return ShownRange(); };
+    context.report = [this] {
+        picture::ReportRequest report;
+        report.unit = unit_->currentIndex() == 1 ? archive::ConcentrationUnit::PciPerL : archive::ConcentrationUnit::BqPerM3;
+        report.referenceBqPerM3 = ReferenceBqPerM3();
+        report.language = language_;
+        return report;
+    };
+    context.say = [this](const QString& text) { Say(text); };
+    context.dataFolder = DataFolder();
+    auto* panel = new MeasurementPanel(archive_, dialogs_, context, language_, &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(panel);
+    panel->Reload();
+    window.resize(720, 360);
+    dialogs_.RunModal(window);
 }
 
 void ArchivePage::SaveReport()

@@ -51,6 +51,8 @@ private:
     void SaveReport();
     void SaveImage();
     void ImportWorkingCopies();
+    // The measurements of the probe chosen, new ones from the range shown.
+    void OpenMeasurements();
     void ImportWorkingCopy(const QString& path);
     void ImportExportFile(const QString& path);
     static bool IsReadableWorkingCopy(const QString& path);
@@ -83,6 +85,7 @@ private:
     QPushButton* report_ = nullptr;
     QPushButton* image_ = nullptr;
     QPushButton* import_ = nullptr;
+    QPushButton* measurements_ = nullptr;
     QPushButton* delete_ = nullptr;
     QTimer redraw_;
     QTimer summaryDue_;

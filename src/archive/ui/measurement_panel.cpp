@@ -206,10 +206,12 @@ void MeasurementPanel::ReportMeasurements()
     }
     // The name says what is inside: the probe and the period.
     const QString proposed = QStringLiteral("%1_%2_%3.pdf").arg(chosen.first().serial, Day(chosen.first().from), Day(chosen.last().to));
-    const QString path = dialogs_.SaveFileName(this, ReportText(TextId::ReportButton, language_).remove(u'…'), proposed,
+    const QString path = dialogs_.SaveFileName(this, ReportText(TextId::ReportButton, language_).remove(u'…'),
+                                               FolderFor(FileKind::Report, context_.dataFolder) + u'/' + proposed,
                                                QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
+    RememberFolder(FileKind::Report, path);
     picture::ReportRequest report = context_.report();
     report.discardHours = -1;  // each measurement's own
     QString error;

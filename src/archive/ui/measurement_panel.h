@@ -24,6 +24,7 @@ struct MeasurementPanelContext {
     std::function<archive::TimeRange()> range;       // the range shown
     std::function<picture::ReportRequest()> report;  // unit, reference and language of the tab
     std::function<void(const QString&)> say;         // a line in the tab's status
+    QString dataFolder;                              // where reports go when none went before
 };
 
 class MeasurementPanel : public QWidget {

@@ -1,8 +1,9 @@
 #pragma once
 // Why a TLS connection to the broker failed, in words a user can act on.
 // The MQTT library only says that the handshake failed; this makes one
-// handshake of its own with the same trust (CA file or the system's store)
-// and the broker's host name, and reads what the certificate verifier said.
+// handshake of its own (Qt's TLS socket) with the same trust (CA file or the
+// system's store) and the broker's host name, and reads what the certificate
+// verifier said.
 // Blocking: called from the connection's network thread only.
 
 #include <QString>

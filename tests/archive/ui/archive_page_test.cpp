@@ -2,12 +2,14 @@
 // what its buttons write and delete.
 #include "archive/ui/archive_page.h"
 #include "archive/archive.h"
+#include "archive/measurements.h"
 #include "archive/report_texts.h"
 #include "shell/application_state.h"
 #include "support/report_archive.h"
 #include "widgets/user_dialogs.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,6 +24,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kestrel;
 
 namespace {
@@ -35,7 +39,12 @@ public:
         asked.append(text);
         return yes;
     }
-    int RunModal(QDialog&) override { return 0; }
+    int RunModal(QDialog& dialog) override
+    {
+        if (onModal)
+            onModal(dialog);
+        return 0;
+    }
     QString SaveFileName(QWidget*, const QString&, const QString& proposedPath, const QString&) override
     {
         proposed << proposedPath;
@@ -53,6 +62,7 @@ public:
     }
 
     bool yes = false;
+    std::function<void(QDialog&)> onModal;
     QString saveAs, open;
     QStringList proposed;  // the paths the save dialogs proposed, the folders the open dialogs began in
     QStringList told, asked;
@@ -304,7 +314,7 @@ TEST_F(ArchivePageFixture, TabFollowsTheLayout)
     probes->setFocus();
     QStringList walked{probes->objectName()};
     // A date takes a Tab a part (year, month, day) before the next control.
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         ASSERT_NE(QApplication::focusWidget(), nullptr) << walked.join(u' ').toStdString();
         QApplication::sendEvent(QApplication::focusWidget(), &tab);
@@ -316,5 +326,31 @@ TEST_F(ArchivePageFixture, TabFollowsTheLayout)
     }
     EXPECT_EQ(walked, QStringList({"ArchiveProbes", "ArchiveFrom", "ArchiveTo", "ArchiveMethod", "ArchiveReference",
                                    "ArchiveUnit", "ArchiveCsvButton", "ArchiveReportButton", "ArchiveImageButton",
-                                   "ArchiveImportButton", "ArchiveDeleteButton"}));
+                                   "ArchiveMeasurementsButton", "ArchiveImportButton", "ArchiveDeleteButton"}));
+}
+
+// The tab's measurements: a window listing the chosen probe's measurements,
+// whose new ones take the range shown.
+TEST_F(ArchivePageFixture, MeasurementsOpenForTheProbeAndRangeShown)
+{
+    archive::Archive archive;
+    ASSERT_TRUE(archive.Open(archive::ArchivePath(DataDirectory(dir.path()))));
+    archive::Measurement m;
+    m.serial = test::kReportProbe.serial;
+    m.from = QDateTime(QDate(2026, 2, 2), QTime(0, 0), Qt::OffsetFromUTC, 3600);
+    m.to = m.from.addDays(1);
+    m.room = QStringLiteral("Cellar");
+    ASSERT_TRUE(archive::MeasurementBook(archive).Add(m).has_value());
+    Find<QTableWidget>("ArchiveProbes")->selectRow(0);
+    Settle();
+    int listed = -1;
+    QString room;
+    dialogs.onModal = [&](QDialog& window) {
+        auto* list = window.findChild<QTableWidget*>(QStringLiteral("measurements"));
+        listed = list ? list->rowCount() : -1;
+        room = list && listed > 0 ? list->item(0, 3)->text() : QString();
+    };
+    Press("ArchiveMeasurementsButton");
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(room, QStringLiteral("Cellar"));
 }

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -40,10 +41,10 @@ public:
     }
     QString SaveFileName(QWidget*, const QString&, const QString& proposed, const QString&) override
     {
-        proposedName = proposed;
+        proposedName = QFileInfo(proposed).fileName();
         return saveAs;
     }
-    QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString AskText(QWidget*, const QString&, const QString&, const QString&, bool* cancelled) override
     {
         *cancelled = true;
