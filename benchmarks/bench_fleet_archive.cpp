@@ -86,18 +86,6 @@ bool AddReadings(archive::Archive& archive, int p)
     return db.commit();
 }
 
-qint64 ResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 std::string ExportRate(archive::Archive& archive, const QString& path)
 {
     QFile file(path);

@@ -4,6 +4,7 @@
 // that ./bench gathers from every benchmark into one table. A figure without
 // a target, or without a physical limit to compare with, shows "—" there.
 
+#include <QFile>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -51,6 +52,19 @@ inline void OffscreenUnlessAsked()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The process's resident memory now, from /proc; -1 where it cannot be read.
+inline qint64 ResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 }  // namespace kestrel::bench
