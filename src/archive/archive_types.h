@@ -103,6 +103,13 @@ enum class RadonMethod { A, AC };
 struct MethodCounts {
     int onlyA = 0, onlyAC = 0, both = 0;
     int Carrying(RadonMethod method) const { return both + (method == RadonMethod::A ? onlyA : onlyAC); }
+    // Counts a record by the methods it measured.
+    void Add(bool measuredA, bool measuredAC)
+    {
+        onlyA += measuredA && !measuredAC ? 1 : 0;
+        onlyAC += measuredAC && !measuredA ? 1 : 0;
+        both += measuredA && measuredAC ? 1 : 0;
+    }
     // Records of one method each, and both methods among them: the method changed.
     bool Mixed() const { return onlyA > 0 && onlyAC > 0; }
 };

@@ -28,14 +28,8 @@ std::optional<double> RadonOf(const ArchivedRecord& record, RadonMethod method)
 MethodCounts CountMethods(const QVector<ArchivedRecord>& records)
 {
     MethodCounts counts;
-    for (const ArchivedRecord& r : records) {
-        if (r.rnA && r.rnAC)
-            ++counts.both;
-        else if (r.rnA)
-            ++counts.onlyA;
-        else if (r.rnAC)
-            ++counts.onlyAC;
-    }
+    for (const ArchivedRecord& r : records)
+        counts.Add(r.rnA.has_value(), r.rnAC.has_value());
     return counts;
 }
 
@@ -391,9 +385,7 @@ void StatisticsBuilder::Add(const RecordValues& r)
 {
     auto has = [&r](int flag) { return (r.flags & flag) != 0; };
     ++s_.recordsInRange;
-    s_.methods.onlyA += r.rnA && !r.rnAC ? 1 : 0;
-    s_.methods.onlyAC += r.rnAC && !r.rnA ? 1 : 0;
-    s_.methods.both += r.rnA && r.rnAC ? 1 : 0;
+    s_.methods.Add(r.rnA.has_value(), r.rnAC.has_value());
     s_.conflicts += has(kConflict) ? 1 : 0;
     s_.excludedClimate += (has(kTemperatureOutOfRange) ? 1 : 0) + (has(kHumidityOutOfRange) ? 1 : 0);
     const bool ac = options_.method == RadonMethod::AC;

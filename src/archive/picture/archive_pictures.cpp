@@ -78,9 +78,7 @@ struct ThinnedHistory {
     bool Read(archive::Archive& archive, const QString& serial, const archive::TimeRange& range)
     {
         return archive.ForEachRecordValues(serial, range, [this](const archive::RecordValues& r) {
-            counts.onlyA += r.rnA && !r.rnAC ? 1 : 0;
-            counts.onlyAC += r.rnAC && !r.rnA ? 1 : 0;
-            counts.both += r.rnA && r.rnAC ? 1 : 0;
+            counts.Add(r.rnA.has_value(), r.rnAC.has_value());
             if (r.rnA && !(r.flags & archive::kRnAOutOfRange))
                 a.Add(r.utcSeconds, r.offsetSeconds, archive::ToUnit(*r.rnA, unit));
             if (r.rnAC && !(r.flags & archive::kRnACOutOfRange))

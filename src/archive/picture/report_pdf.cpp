@@ -218,11 +218,6 @@ void WriteSignature(ReportLayout& page, const Formats& f, const archive::Operato
                          f.Text(TextId::SignaturePlace), f.Text(TextId::SignatureDate), f.Text(TextId::Signature)});
 }
 
-int ExcludedClimate(const ReportStatistics& s)
-{
-    return s.excludedClimate;
-}
-
 // What the figures leave out or hold twice, said before anything is concluded.
 void WriteDataWarnings(ReportLayout& page, const Formats& f, const ReportStatistics& s)
 {
@@ -234,8 +229,8 @@ void WriteDataWarnings(ReportLayout& page, const Formats& f, const ReportStatist
                        false, kWarning);
     if (s.excludedValues > 0)
         page.Paragraph(f.Text(TextId::WarningExcludedValues).arg(s.excludedValues), false, kWarning);
-    if (ExcludedClimate(s) > 0)
-        page.Paragraph(f.Text(TextId::WarningExcludedClimate).arg(ExcludedClimate(s)), false, kWarning);
+    if (s.excludedClimate > 0)
+        page.Paragraph(f.Text(TextId::WarningExcludedClimate).arg(s.excludedClimate), false, kWarning);
     if (s.conflicts > 0)
         page.Paragraph(f.Text(TextId::WarningConflicts).arg(s.conflicts), false, kWarning);
     if (s.shorterThanMinimum)

@@ -171,8 +171,9 @@ TEST(MqttFailures, ALateBrokerIsReachedWithinTheLongestDelay)
         SCOPED_TRACE(withTls ? "TLS" : "plain");
         QTemporaryDir dir;
         MosquittoBroker late;
-        if (withTls)
+        if (withTls) {
             ASSERT_TRUE(late.EnableTls());
+        }
         ASSERT_TRUE(late.Start());
         ASSERT_TRUE(late.Stop());
         MqttSettings settings = Local(late.Port());
