@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <mosquitto.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,20 +23,45 @@ namespace {
 const QString kBroker = QStringLiteral("/usr/sbin/mosquitto");
 const QString kPasswordTool = QStringLiteral("/usr/bin/mosquitto_passwd");
 
-// A port nobody listens on now: the one the system picks for a throwaway socket.
-int FreePort()
+// Brokers of tests running side by side must never share a port: a broker
+// stopped on purpose leaves its port free, and a client reconnecting to it
+// would reach another test's broker. Ports come from below the system's
+// range for throwaway sockets, and a lock file held while the broker lives
+// keeps every other test process off the port.
+constexpr int kFirstPort = 20000;
+constexpr int kPortCount = 12000;
+
+bool Bindable(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+    address.sin_port = htons(quint16(port));
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+int ReservePort(int* lock)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("kestrel-test-ports"));
+    QDir().mkpath(folder);
+    const int start = int(QRandomGenerator::global()->bounded(kPortCount));
+    for (int i = 0; i < kPortCount; ++i) {
+        const int port = kFirstPort + (start + i) % kPortCount;
+        const QByteArray path = QDir(folder).filePath(QString::number(port)).toLocal8Bit();
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && Bindable(port)) {
+            *lock = fd;
+            return port;
+        }
+        ::close(fd);
+    }
+    return 0;
 }
 
 void WakeWaiters(QObject* context)
@@ -58,7 +87,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-MosquittoBroker::MosquittoBroker(const QString& user, const QString& password) : port_(FreePort())
+MosquittoBroker::MosquittoBroker(const QString& user, const QString& password) : port_(ReservePort(&portLock_))
 {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     configured_ = dir_.isValid() && port_ > 0;
@@ -79,6 +108,8 @@ MosquittoBroker::~MosquittoBroker()
         process_.kill();
         process_.waitForFinished(kDeadlineMs);
     }
+    if (portLock_ >= 0)
+        ::close(portLock_);
 }
 
 bool MosquittoBroker::WriteConfig()

@@ -53,6 +53,7 @@ private:
 
     QTemporaryDir dir_;
     QProcess process_;
+    int portLock_ = -1;  // held while this broker may listen on port_
     int port_ = 0;
     QString log_;
     QStringList listenerLines_;  // settings of the listener beside its address
