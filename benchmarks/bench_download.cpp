@@ -3,7 +3,7 @@
 // 10 bits a byte, plus the fixed pauses the protocol prescribes after each
 // spectrum (80 ms) or spectrum block (75 ms).
 #include "acquisition/download.h"
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 #include "link/port_directory.h"
 #include "link/rs_comm.h"
 #include "link/simulator_process.h"

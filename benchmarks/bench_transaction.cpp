@@ -1,7 +1,7 @@
 // Host cost of the command transaction against the simulated probe (no pacing):
 // wall time per D exchange, and the CPU burnt while a command waits out its
 // 0.9 s timeout with no reply (the link must sleep, not spin).
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 #include "link/port_directory.h"
 #include "link/rs_comm.h"
 #include "link/simulator_process.h"

@@ -33,7 +33,7 @@ constexpr int kRuns = 5;
 // question comes.
 class TimedDialogs : public UserDialogs {
 public:
-    void Inform(QWidget*, const QString& text, MessageIcon, const QString&) override
+    void Inform(QWidget*, const QString& text, QMessageBox::Icon, const QString&) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }

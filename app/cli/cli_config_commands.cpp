@@ -1,6 +1,7 @@
 // settings, service-params, clock and upgrade: the probe's configuration and
 // firmware from the command line, through the same core as the settings tab.
 #include "acquisition/unarchived_records.h"
+#include "cli_signals.h"
 #include "cli_context.h"
 #include "config/gps_setting.h"
 #include "config/pc_clock.h"
@@ -210,35 +211,19 @@ int WriteSettingsFromCli(CliContext& ctx, const QCommandLineParser& args, const 
 
 // ---------------------------------------------------------- service login
 
-termios gSavedTerminal;
-bool gEchoOff = false;
-
-void RestoreEchoAndDie(int signal)
-{
-    tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
 // One line from standard input; typed on a terminal it is not echoed.
 std::string ReadSecretLine()
 {
     std::string line;
-    const bool terminal = StdinIsTerminal();
-    if (terminal && tcgetattr(STDIN_FILENO, &gSavedTerminal) == 0) {
+    if (StdinIsTerminal()) {
         std::fputs("Service password: ", stderr);
         std::fflush(stderr);
-        termios quiet = gSavedTerminal;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        std::signal(SIGINT, RestoreEchoAndDie);
-        gEchoOff = tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0;
     }
-    std::getline(std::cin, line);
-    if (gEchoOff) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
-        std::signal(SIGINT, SIG_DFL);
-        std::fputc('\n', stderr);
-        gEchoOff = false;
+    {
+        const EchoOff quiet;
+        std::getline(std::cin, line);
+        if (quiet.Active())
+            std::fputc('\n', stderr);
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
@@ -504,13 +489,11 @@ int RunClock(CliContext& ctx, const QCommandLineParser& args)
         if (const std::optional<int> refused = RefuseUnarchivedClockChange(ctx, args))
             return *refused;
         s.RealTimeText = PcClockText(SystemPcClock().Now());
-        ctx.link.ProbeCommand(QStringLiteral("t"));
-        if (s.CommandOk != 1)
+        if (!ctx.link.ProbeCommand(QStringLiteral("t")).Ok())
             return Fail(QStringLiteral("the probe did not accept the clock: ") + QString::fromLatin1(s.ReplyText));
         PrintLine(QStringLiteral("probe clock set to ") + s.RealTimeText);
     }
-    ctx.link.ProbeCommand(s.BaudRate == 19200 ? QStringLiteral("T") : QStringLiteral("D"));
-    if (s.CommandOk != 1)
+    if (!ctx.link.ProbeCommand(s.BaudRate == 19200 ? QStringLiteral("T") : QStringLiteral("D")).Ok())
         return Fail(QStringLiteral("the probe did not tell its clock: ") + QString::fromLatin1(s.ReplyText));
     PrintLine(Caption(s, 55) + u' ' + ProbeClockText(s));
     PrintLine(Caption(s, 48) + u' ' + PcClockText(SystemPcClock().Now()) + QStringLiteral("  ")

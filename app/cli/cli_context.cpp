@@ -1,6 +1,6 @@
 #include "cli_context.h"
 
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 #include "link/port_problems.h"
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 #include "acquisition/download.h"
 #include "acquisition/panel_actions.h"
 #include "archive/archive_summary.h"
+#include "cli_signals.h"
 #include "cli_context.h"
 #include "export/record_export.h"
 #include "export/spectrum_export.h"
@@ -26,22 +27,6 @@ namespace kestrel::cli {
 
 namespace {
 
-volatile std::sig_atomic_t gCancel = 0;
-
-void OnCancel(int)
-{
-    gCancel = 1;
-}
-
-// A terminal closed (SIGHUP) or a stop asked for (SIGTERM) ends the download
-// as Ctrl-C does: after the current item or block, with what was read kept
-// in the working copy and the archive.
-void CatchStopSignals(void (*handler)(int))
-{
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal, handler);
-}
-
 DataDirectory MakeDataDirectory(const CliContext& ctx)
 {
     return ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir);
@@ -62,8 +47,7 @@ bool ConnectProbe(CliContext& ctx)
 {
     if (!ctx.FindProbe())
         return false;
-    ctx.link.ProbeCommand(QStringLiteral("V"));
-    if (ctx.state.CommandOk != 1) {
+    if (!ctx.link.ProbeCommand(QStringLiteral("V")).Ok()) {
         Fail(QStringLiteral("the probe did not tell its serial number"));
         return false;
     }
@@ -219,12 +203,13 @@ int RunDownload(CliContext& ctx, const QCommandLineParser& args)
     } else if (!PrepareReadingOfRecords(ctx.state, ctx.frontend, data)) {
         return kArchiveFailed;
     }
-    CatchStopSignals(OnCancel);
-    ctx.frontend.setCancelFlag(&gCancel);
+    // Ctrl-C, a closed terminal or a stop request end the download after the
+    // current item or block, with what was read kept in the working copy and the archive.
+    const StopRequests stop;
+    ctx.frontend.setCancelFlag(StopRequests::Flag());
     ProbeStore store(ctx.state, ctx.frontend, data);
     Downloader downloader(ctx.link, store, {});
     const DownloadOutcome outcome = downloader.DownloadProbeMemory();
-    CatchStopSignals(SIG_DFL);
     ctx.frontend.setCancelFlag(nullptr);
     return PrintDownloadResult(ctx, outcome, args.isSet(QStringLiteral("json")));
 }

@@ -1,5 +1,7 @@
 #include "cli_live.h"
 
+#include "cli_signals.h"
+
 #include <QJsonDocument>
 #include <algorithm>
 #include <csignal>
@@ -10,23 +12,6 @@
 namespace kestrel::cli {
 
 namespace {
-
-int gQuitPipe[2] = {-1, -1};
-
-void OnQuitSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(gQuitPipe[1], &byte, 1);
-}
-
-void Handle(int signalNumber, void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signalNumber, &action, nullptr);
-}
 
 void Say(const QString& text)
 {
@@ -47,33 +32,6 @@ QString LiveStats::line() const
         .arg(longestOutageMs / 1000.0, 0, 'f', 1);
 }
 
-QuitRequests::QuitRequests()
-{
-    if (::pipe2(gQuitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    notifier_ = std::make_unique<QSocketNotifier>(gQuitPipe[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-        char byte = 0;
-        while (::read(gQuitPipe[0], &byte, 1) > 0) {
-        }
-        emit raised();
-    });
-    Handle(SIGINT, OnQuitSignal);
-    Handle(SIGTERM, OnQuitSignal);
-}
-
-QuitRequests::~QuitRequests()
-{
-    if (!notifier_)
-        return;
-    Handle(SIGINT, SIG_DFL);
-    Handle(SIGTERM, SIG_DFL);
-    notifier_.reset();
-    ::close(gQuitPipe[0]);
-    ::close(gQuitPipe[1]);
-    gQuitPipe[0] = gQuitPipe[1] = -1;
-}
-
 LiveMonitor::LiveMonitor(CliContext& ctx, int count, bool json)
     : ctx_(ctx),
       data_(ctx.dataDir.isEmpty() ? DataDirectory() : DataDirectory(ctx.dataDir)),
@@ -87,8 +45,8 @@ LiveMonitor::LiveMonitor(CliContext& ctx, int count, bool json)
 
 int LiveMonitor::Run()
 {
-    QuitRequests quit;
-    connect(&quit, &QuitRequests::raised, &loop_, &QEventLoop::quit);
+    StopRequests stop;
+    connect(&stop, &StopRequests::raised, &loop_, &QEventLoop::quit);
     cycle_.Tick();  // the first reading at once, then on the cycle's own timer
     AfterTick();
     if (count_ <= 0 || stats_.readings < count_)

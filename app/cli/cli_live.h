@@ -27,24 +27,10 @@ struct LiveStats {
     QString line() const;
 };
 
-// SIGINT and SIGTERM as an event: the handler writes a byte into a pipe.
-class QuitRequests : public QObject {
-    Q_OBJECT
-public:
-    QuitRequests();
-    ~QuitRequests() override;
-
-signals:
-    void raised();
-
-private:
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
-
 class LiveMonitor : public QObject {
     Q_OBJECT
 public:
-    // count 0: until SIGINT or SIGTERM.
+    // count 0: until a stop signal.
     LiveMonitor(CliContext& ctx, int count, bool json);
     // The probe must have been found. Returns the exit code.
     int Run();

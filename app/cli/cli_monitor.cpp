@@ -2,6 +2,7 @@
 #include "archive/archive.h"
 #include "cli_context.h"
 #include "cli_live.h"
+#include "cli_signals.h"
 #include "monitor/monitor_service.h"
 #include "shell/data_directory.h"
 
@@ -82,8 +83,8 @@ int RunMonitor(CliContext& /*ctx*/, const QCommandLineParser& args)
         return Fail(problem);
 
     QEventLoop loop;
-    QuitRequests quit;
-    QObject::connect(&quit, &QuitRequests::raised, &loop, &QEventLoop::quit);
+    StopRequests stop;
+    QObject::connect(&stop, &StopRequests::raised, &loop, &QEventLoop::quit);
     log.Event(QStringLiteral("started"), QStringLiteral("monitor started; archive %1").arg(QDir::toNativeSeparators(archivePath)),
               {{QStringLiteral("archive"), archivePath}});
     service.Start();

@@ -1,7 +1,7 @@
 // detect, live, command and the headless main job.
 #include "cli_context.h"
 #include "cli_live.h"
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 #include "protocol/command_table.h"
 #include "protocol/models.h"
 #include "shell/text_helpers.h"
@@ -35,8 +35,7 @@ QJsonObject IdentityJson(const CliContext& ctx)
 
 bool ReadSerial(CliContext& ctx)
 {
-    ctx.link.ProbeCommand(QStringLiteral("V"));
-    return ctx.state.CommandOk == 1;
+    return ctx.link.ProbeCommand(QStringLiteral("V")).Ok();
 }
 
 void PrintIdentity(const CliContext& ctx, bool json)
@@ -79,8 +78,7 @@ QString PrepareArguments(CliContext& ctx, const QString& code, const QCommandLin
         s.RealTimeText = FormatProbeTime(DateTimeToProbeTime(QDateTime::currentDateTime()));
     } else if (code == QLatin1String("w") || code == QLatin1String("u")) {
         // Write back what the probe holds: the block is read first.
-        ctx.link.ProbeCommand(code.toUpper());
-        if (s.CommandOk != 1)
+        if (!ctx.link.ProbeCommand(code.toUpper()).Ok())
             return QStringLiteral("reading the block before writing it failed");
     } else if (code == QLatin1String("P")) {
         return QStringLiteral("program sections are written by the firmware upgrade only");
@@ -129,9 +127,9 @@ int RunCommand(CliContext& ctx, const QCommandLineParser& args, const QStringLis
     if (ChangesProbe(code) && !ctx.frontend.askYesNo(QStringLiteral("Send %1 to the probe?").arg(code), QStringLiteral("?")))
         return Fail(QStringLiteral("not sent: %1 changes the probe and needs --yes").arg(code));
     ctx.frontend.clearConsole();
-    ctx.link.ProbeCommand(code);
+    const ProbeReply reply = ctx.link.ProbeCommand(code);
     PrintLine(ctx.frontend.consoleText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    if (ctx.state.CommandOk != 1)
+    if (!reply.Ok())
         return Fail(QStringLiteral("%1 failed: %2").arg(code, QString::fromLatin1(ctx.state.ReplyText)));
     return kOk;
 }

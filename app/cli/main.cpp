@@ -1,5 +1,6 @@
 // kestrelgauge-cli: the probe without windows, for scripts, unattended
 // logging and machines without a display.
+#include "cli_signals.h"
 #include "cli_context.h"
 #include "shell/settings_store.h"
 #include "shell/system_language.h"
@@ -336,6 +337,7 @@ int main(int argc, char** argv)
 
     if (parser.isSet(QStringLiteral("records-only")) && parser.isSet(QStringLiteral("spectra-only")))
         return Usage(QStringLiteral("--records-only and --spectra-only exclude each other"));
+    InstallSignalHandling();
     CliContext ctx(parser.isSet(QStringLiteral("verbose")));
     if (!ChooseLanguage(ctx, parser.value(QStringLiteral("language"))))
         return Usage(QStringLiteral("unknown language %1").arg(parser.value(QStringLiteral("language"))));

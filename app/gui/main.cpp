@@ -62,7 +62,7 @@ std::unique_ptr<SimulatorProcess> StartSimulator(const gui::CommandLine& line, P
 {
     auto simulator = std::make_unique<SimulatorProcess>();
     if (!simulator->Start(line.simulatorPreset)) {
-        dialogs.Inform(nullptr, simulator->ErrorText(), MessageIcon::Critical, QStringLiteral("kestrelGAUGE"));
+        dialogs.Inform(nullptr, simulator->ErrorText(), QMessageBox::Critical, QStringLiteral("kestrelGAUGE"));
         return nullptr;
     }
     options.ports.prepend(simulator->TerminalPath());

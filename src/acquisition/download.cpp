@@ -245,8 +245,7 @@ void Downloader::EndDownload(bool refresh)
 bool Downloader::Send(const char* code)
 {
     fe_.clearConsole();
-    link_.ProbeCommand(QString::fromLatin1(code));
-    return s_.CommandOk == 1;
+    return link_.ProbeCommand(QString::fromLatin1(code)).Ok();
 }
 
 bool Downloader::SendTwice(const char* code)

@@ -3,7 +3,7 @@
 #include "acquisition/panel_actions.h"
 
 #include "acquisition/live_cycle_displays.h"
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 #include "link/rs_comm.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
@@ -109,8 +109,7 @@ LiveCycle::TickEnd LiveCycle::ConnectedTick()
 bool LiveCycle::ReadSerialNumber()
 {
     ApplicationState& s = link_.state();
-    link_.ProbeCommand(QStringLiteral("V"));
-    if (s.CommandOk == 1)
+    if (link_.ProbeCommand(QStringLiteral("V")).Ok())
         return true;
     s.ProbeFound = 0;
     LogConnectionFailure(dataDirectory_.ConnectionLogPath());
@@ -148,8 +147,7 @@ void LiveCycle::DeletePreviousProbeDatabase()
 bool LiveCycle::ReadLiveData()
 {
     ApplicationState& s = link_.state();
-    link_.ProbeCommand(QStringLiteral("D"));
-    if (s.CommandOk != 1) {
+    if (!link_.ProbeCommand(QStringLiteral("D")).Ok()) {
         s.ProbeFound = 0;
         return false;
     }

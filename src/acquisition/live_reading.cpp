@@ -14,8 +14,7 @@ bool ReadLiveValues(ProbeLink& link)
     for (const char* code : {"V", "D", "T"}) {
         if (QLatin1String(code) == QLatin1String("T") && s.BaudRate != 19200)
             break;
-        link.ProbeCommand(QString::fromLatin1(code));
-        if (s.CommandOk != 1)
+        if (!link.ProbeCommand(QString::fromLatin1(code)).Ok())
             return false;
     }
     return true;
@@ -31,8 +30,7 @@ void LiveMethod::Update(ProbeLink& link)
     ApplicationState& s = link.state();
     if (!Wanted(s))
         return;
-    link.ProbeCommand(QStringLiteral("U"));
-    if (s.CommandOk != 1)
+    if (!link.ProbeCommand(QStringLiteral("U")).Ok())
         return;  // asked again at the next reading
     known_ = true;
     serial_ = s.ProbeSerial;

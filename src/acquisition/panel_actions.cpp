@@ -42,8 +42,7 @@ ProbeCheck CheckProbe(ProbeLink& link, const QString& serial)
     const ApplicationState& s = link.state();
     if (serial.isEmpty())
         return ProbeCheck::Same;
-    link.ProbeCommand(QStringLiteral("V"));
-    if (s.CommandOk != 1)
+    if (!link.ProbeCommand(QStringLiteral("V")).Ok())
         return ProbeCheck::Silent;
     if (SerialOf(s) == serial)
         return ProbeCheck::Same;

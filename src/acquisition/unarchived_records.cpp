@@ -24,8 +24,7 @@ bool ReadNewestRecord(ProbeLink& link, ProbeRecord* record)
         s.RecordNumber = float(count);
     else
         s.BlockNumber = float((count - 1) / kRecordsPerBlock + 1);
-    link.ProbeCommand(QStringLiteral("Z"));
-    if (s.CommandOk != 1)
+    if (!link.ProbeCommand(QStringLiteral("Z")).Ok())
         return false;
     *record = IsSingleReadProbe(s) ? s.LastRecord : s.RecordBlock[size_t((count - 1) % kRecordsPerBlock)];
     return true;
@@ -38,11 +37,7 @@ UnarchivedRecords ProbeHoldsUnarchivedRecords(ProbeLink& link, const DataDirecto
     ApplicationState& s = link.state();
     const bool busy = s.LinkBusy;
     s.LinkBusy = true;
-    link.ProbeCommand(QStringLiteral("V"));
-    bool read = s.CommandOk == 1;
-    if (read)
-        link.ProbeCommand(QStringLiteral("D"));
-    read = read && s.CommandOk == 1;
+    bool read = link.ProbeCommand(QStringLiteral("V")).Ok() && link.ProbeCommand(QStringLiteral("D")).Ok();
     ProbeRecord newest;
     const bool none = read && s.RecordCount <= 0;
     read = read && !none && ReadNewestRecord(link, &newest);

@@ -61,8 +61,7 @@ ParameterWriteOutcome WriteMeasurementParameters(ProbeLink& link, MeasurementPar
     s.SpectrumPeriod = TakeLimited(view.spectrumText, 1, 720);
     s.Algorithm = view.optionA ? 0 : 1;
     s.GpsSetting = static_cast<int32_t>(WholeNumberOfField(view.timeZoneText));
-    link.ProbeCommand(QStringLiteral("u"));
-    if (s.CommandOk != 1)
+    if (!link.ProbeCommand(QStringLiteral("u")).Ok())
         return {ParameterWriteResult::Failed,
                 QStringLiteral("The probe did not accept the measurement parameters: ") + QString::fromLatin1(s.ReplyText)};
     return {ParameterWriteResult::Written, {}};

@@ -1,7 +1,7 @@
 #include "config/service_parameters.h"
 
 #include "config/number_fields.h"
-#include "config/pauses.h"
+#include "protocol/pauses.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
 #include "shell/frontend.h"
@@ -143,8 +143,7 @@ ParameterWriteOutcome WriteServiceParameters(ProbeLink& link, ServiceParametersV
     if (!link.frontend().askYesNo(LocalText(71, s.LanguageIndex), kTitle))
         return {ParameterWriteResult::Declined, {}};
     TakeFields(s, view);
-    link.ProbeCommand(QStringLiteral("w"));
-    const bool written = s.CommandOk == 1;
+    const bool written = link.ProbeCommand(QStringLiteral("w")).Ok();
     const QString reply = QString::fromLatin1(s.ReplyText);
     PauseWithoutEvents(kSettleMs);
     ReadServiceParameters(link, view);

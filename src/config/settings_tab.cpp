@@ -1,8 +1,8 @@
 #include "config/settings_tab.h"
 
 #include "config/gps_setting.h"
-#include "config/monitoring_pause.h"
-#include "config/pauses.h"
+#include "protocol/monitoring_pause.h"
+#include "protocol/pauses.h"
 #include "config/settings_fields.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
@@ -20,8 +20,7 @@ const QString kUnknown = QStringLiteral("?");
 
 bool Send(ProbeLink& link, const char* code)
 {
-    link.ProbeCommand(QString::fromLatin1(code));
-    return link.state().CommandOk == 1;
+    return link.ProbeCommand(QString::fromLatin1(code)).Ok();
 }
 
 // A field shows what its input rule lets it hold, also for a value the

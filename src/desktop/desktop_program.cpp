@@ -258,7 +258,7 @@ void DesktopProgram::ConfirmExit()
     EndRunningAction();
     const QString problem = WritePlacementFile(data_.PlacementFilePath(), form5_->Placement());
     if (!problem.isEmpty())
-        dialogs_.Inform(form5_.get(), problem, MessageIcon::Critical, QStringLiteral("kestrelGAUGE"));
+        dialogs_.Inform(form5_.get(), problem, QMessageBox::Critical, QStringLiteral("kestrelGAUGE"));
     cycle_.StopTimer();
     form1_->AllowClose();
     form1_->close();

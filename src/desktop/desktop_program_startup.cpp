@@ -33,7 +33,7 @@ void DesktopProgram::RunStartupStep(const std::function<QString()>& step)
     if (problem.isEmpty())
         return;
     splash_.Close();
-    dialogs_.Inform(nullptr, problem, MessageIcon::Critical, kTitle);
+    dialogs_.Inform(nullptr, problem, QMessageBox::Critical, kTitle);
 }
 
 void DesktopProgram::Start()
@@ -65,7 +65,7 @@ void DesktopProgram::ApplyLanguage(int language)
 {
     if (language < 0 || language >= kLanguageCount) {
         dialogs_.Inform(form5_.get(), QStringLiteral("Sorry, this language is not supported."),
-                        MessageIcon::Information, kTitle);
+                        QMessageBox::Information, kTitle);
         return;
     }
     state_.LanguageIndex = static_cast<int16_t>(language);

@@ -20,6 +20,17 @@ namespace kestrel {
 
 namespace {
 
+QMessageBox::Icon BoxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
 const QString kTitle = QStringLiteral("kestrelGAUGE");
 
 }  // namespace
@@ -83,7 +94,7 @@ void GuiFrontend::showMessage(const QString& text, MessageIcon icon, const QStri
 {
     if (ending_)
         return;
-    dialogs_.Inform(DialogParent(), text, icon, title.isEmpty() ? kTitle : title);
+    dialogs_.Inform(DialogParent(), text, BoxIcon(icon), title.isEmpty() ? kTitle : title);
 }
 
 bool GuiFrontend::askYesNo(const QString& text, const QString& title)

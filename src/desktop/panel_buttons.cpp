@@ -105,8 +105,7 @@ void PanelButtons::ReportArchiveAccount(const DownloadOutcome& outcome)
         return;
     ApplicationState& state = program_.State();
     state.RealTimeText = PcClockText(SystemPcClock().Now());
-    program_.Link().ProbeCommand(QStringLiteral("t"));
-    if (state.CommandOk != 1)
+    if (!program_.Link().ProbeCommand(QStringLiteral("t")).Ok())
         fe.showMessage(QStringLiteral("The probe did not accept the clock."), MessageIcon::Warning, title);
 }
 

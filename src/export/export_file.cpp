@@ -1,6 +1,6 @@
 #include "export/export_file.h"
 
-#include "export/code_page.h"
+#include "shell/code_page.h"
 #include "export/export_texts.h"
 #include "shell/application_state.h"
 #include "shell/frontend.h"

@@ -5,7 +5,7 @@
 #include "acquisition/download.h"
 #include "acquisition/live_reading.h"
 #include "archive/archive.h"
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 #include "link/port_directory.h"
 #include "link/rs_comm.h"
 #include "monitor/monitor_log.h"

@@ -1,6 +1,6 @@
 #include "protocol/probe_link.h"
 
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 #include "link/rs_comm.h"
 #include "protocol/command_table.h"
 #include "protocol/framing.h"
@@ -50,13 +50,38 @@ QString ProbeLink::portLabel() const
     return QString::number(state_.ComPort);
 }
 
-void ProbeLink::ProbeCommand(const QString& code)
+ProbeReply ProbeLink::ProbeCommand(const QString& code)
 {
     if (MustRefuse()) {
         Refuse(code);
-        return;
+        return {ReplyStatus::NotSent, {}};
     }
     Hold hold(*this);
+    const ProbeReply reply = exchange(code);
+    if (reply.status == ReplyStatus::Ok || reply.status == ReplyStatus::Malformed)
+        comm_.LetEventsRun();  // a reply taken in full: the windows catch up
+    return reply;
+}
+
+namespace {
+
+ReplyStatus StatusOf(ReplyOutcome outcome, const ApplicationState& s)
+{
+    switch (outcome) {
+    case ReplyOutcome::Dropped: return ReplyStatus::Dropped;
+    case ReplyOutcome::NoAnswer: return ReplyStatus::Timeout;
+    case ReplyOutcome::BadCommand: return ReplyStatus::Timeout;
+    case ReplyOutcome::CheckFailed: return ReplyStatus::BadCheck;
+    case ReplyOutcome::OtherRequest: return ReplyStatus::WrongCommandLetter;
+    case ReplyOutcome::Accepted: return s.CommandOk == 1 ? ReplyStatus::Ok : ReplyStatus::Malformed;
+    }
+    return ReplyStatus::Malformed;
+}
+
+}  // namespace
+
+ProbeReply ProbeLink::exchange(const QString& code)
+{
     ApplicationState& s = state_;
     s.CommandOk = 0;
     s.ReplyTimeoutMs = 900;
@@ -67,7 +92,7 @@ void ProbeLink::ProbeCommand(const QString& code)
     if (!command.known) {
         s.ReplyText = "ERR-unknown command";
         frontend_.setMainStatus(QStringLiteral("Unknown probe command: %1").arg(code));
-        return;
+        return {ReplyStatus::NotSent, {}};
     }
     s.ExpectedReplyLength = command.expectedReplyLength;
     s.ReplyTimeoutMs = command.timeoutMs;
@@ -79,30 +104,33 @@ void ProbeLink::ProbeCommand(const QString& code)
         frontend_.appendConsole(kCrLf + command.failure);
         frontend_.setMainStatus(frontend_.mainStatus() + QStringLiteral(" > ") + command.failure);
         s.ReplyText = command.failure.toLatin1();
-        return;
+        return {ReplyStatus::NotSent, {}};
     }
     s.TxFrame = ProtectFrame(BuildFrame(command.body, command.twoByteLength), s.BaudRate);
 
     if (!ensurePortOpen())
-        return;
+        return {ReplyStatus::PortFailure, {}};
     // Whatever waits now answered an earlier request (late, or sent twice).
     comm_.CommPurgeInput(s.ComPort);
     if (!writeFrame())
-        return;
+        return {ReplyStatus::PortFailure, {}};
     bool fault = false;
-    const QByteArray reply = readReply(fault);
+    bool portFailed = false;
+    const QByteArray received = readReply(fault, portFailed);
     runWorkWhileOnLine();  // no reply byte came, or the read failed
-    if (!fault && isStaleItemReply(code, reply)) {
+    if (!fault && isStaleItemReply(code, received)) {
         ReportReplyToOtherRequest(s, frontend_);
-        return;
+        return {ReplyStatus::Stale, {}};
     }
-    const ReplyOutcome outcome = TakeReply(code, reply, fault, s, frontend_);
+    const ReplyOutcome outcome = TakeReply(code, received, fault, s, frontend_);
     if (outcome == ReplyOutcome::Accepted)
-        rememberItemReply(code, reply);
+        rememberItemReply(code, received);
     if (outcome == ReplyOutcome::CheckFailed)
         afterFailedCheck(code);
-    if (outcome == ReplyOutcome::Accepted)
-        comm_.LetEventsRun();
+    if (portFailed)
+        return {ReplyStatus::PortFailure, {}};
+    const ReplyStatus status = StatusOf(outcome, s);
+    return {status, status == ReplyStatus::Ok || status == ReplyStatus::Malformed ? s.ReplyText : QByteArray()};
 }
 
 void ProbeLink::runWorkWhileOnLine()
@@ -174,13 +202,14 @@ bool ProbeLink::writeFrame()
 // Collects the reply until it has the expected length, the read fails or the
 // timeout passes. Local buffers: a refused call arriving meanwhile may touch
 // the shared reply variables without cutting this read short.
-QByteArray ProbeLink::readReply(bool& fault)
+QByteArray ProbeLink::readReply(bool& fault, bool& portFailed)
 {
     ApplicationState& s = state_;
     s.RxBuffer.clear();
     s.RxChunk.clear();
     s.ReplyFault = 0;
     fault = false;
+    portFailed = false;
     QByteArray buffer;
     QElapsedTimer clock;
     clock.start();
@@ -194,6 +223,7 @@ QByteArray ProbeLink::readReply(bool& fault)
             frontend_.setLinkStatus(status);
             frontend_.setMainStatus(frontend_.mainStatus() + QStringLiteral(" > ") + status);
             fault = true;
+            portFailed = true;
             dropLines();
             comm_.CommClose(s.ComPort);
             s.OpenComPort = 0;

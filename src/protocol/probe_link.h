@@ -5,6 +5,8 @@
 // A user's action never meets that refusal: RunUserAction holds it back until
 // whatever holds the link has let go.
 
+#include "protocol/probe_reply.h"
+
 #include <QString>
 
 #include <deque>
@@ -25,7 +27,9 @@ public:
     ProbeLink(ApplicationState& state, Frontend& frontend, RS_Comm& comm, PortDirectory& directory);
     ~ProbeLink();
 
-    void ProbeCommand(const QString& code);
+    // One exchange. The returned value says how it went; CommandOk, ReplyText
+    // and what the parser fills are set from the same exchange for the screens.
+    ProbeReply ProbeCommand(const QString& code);
     // Work that runs once in the next exchange, when the probe has begun to
     // answer (or its reply has failed), before the rest of the reply is read:
     // a reply takes many milliseconds on the line, so what is done meanwhile
@@ -89,9 +93,10 @@ public:
 private:
     void announce(const QString& actionText);
     void runWorkWhileOnLine();
+    ProbeReply exchange(const QString& code);
     bool ensurePortOpen();
     bool writeFrame();
-    QByteArray readReply(bool& fault);
+    QByteArray readReply(bool& fault, bool& portFailed);
     // A new probe search at 115200, as the transaction's own after a failed check.
     void afterFailedCheck(const QString& code);
     bool isStaleItemReply(const QString& code, const QByteArray& reply) const;

@@ -1,8 +1,8 @@
 #include "upgrade/firmware_upgrade.h"
 
-#include "config/monitoring_pause.h"
-#include "config/pauses.h"
-#include "link/port_detection.h"
+#include "protocol/monitoring_pause.h"
+#include "protocol/pauses.h"
+#include "protocol/port_detection.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
 #include "shell/frontend.h"
@@ -145,8 +145,7 @@ void Upgrader::Reset(bool everySectionSent)
 
 bool Upgrader::Step(const char* code)
 {
-    link_.ProbeCommand(QString::fromLatin1(code));
-    return !UpgradeStepFailed(s_);
+    return !UpgradeStepFailed(link_.ProbeCommand(QString::fromLatin1(code)));
 }
 
 // The first failure names the outcome; a failed R after it only adds its message.
@@ -166,10 +165,9 @@ GaugeColours UpgradeGaugeColours()
     return {0xFFFFFF, 0xFF0000, 0xFF0000, 0x00FF00};
 }
 
-bool UpgradeStepFailed(const ApplicationState& state)
+bool UpgradeStepFailed(const ProbeReply& reply)
 {
-    return state.CommandOk != 1 || state.ReplyText.isEmpty()
-        || state.ReplyText.toLower().contains("err");
+    return !reply.Ok() || reply.body.isEmpty() || reply.body.toLower().contains("err");
 }
 
 UpgradeOutcome UpgradeFirmware(ProbeLink& link)

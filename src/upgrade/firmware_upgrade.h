@@ -2,6 +2,7 @@
 // Replaces the probe's program through its bootloader: B, then P for each of
 // the 224 sections of 128 bytes, then R and a new probe search.
 
+#include "protocol/probe_reply.h"
 #include "shell/battery_gauge.h"
 #include "upgrade/firmware_image.h"
 
@@ -38,9 +39,8 @@ UpgradeOutcome UpgradeFirmwareFromFile(ProbeLink& link, const QString& path);
 // The upgrade gauge runs from blue to cyan; its text is red below 49 %, then white.
 GaugeColours UpgradeGaugeColours();
 
-// A step of the exchange failed: the command was not accepted, or its reply
-// is empty or carries an error text in any letter case ("ERR2" stops the
-// upgrade as surely as "Error CRC").
-bool UpgradeStepFailed(const ApplicationState& state);
+// A step of the exchange failed: the command was not answered in full and
+// checked, or the probe's reply is empty or says "err" in any letter case.
+bool UpgradeStepFailed(const ProbeReply& reply);
 
 }  // namespace kestrel

@@ -1,6 +1,6 @@
 #include "views/spectrum_list.h"
 
-#include "export/code_page.h"
+#include "shell/code_page.h"
 #include "shell/application_state.h"
 #include "shell/frontend.h"
 #include "shell/string_table.h"

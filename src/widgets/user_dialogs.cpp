@@ -9,21 +9,6 @@
 
 namespace kestrel {
 
-namespace {
-
-QMessageBox::Icon BoxIcon(MessageIcon icon)
-{
-    switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Warning: return QMessageBox::Warning;
-    case MessageIcon::Critical: return QMessageBox::Critical;
-    case MessageIcon::Question: return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
-
-}  // namespace
-
 QString ShownText(const QString& text)
 {
     QString shown = text;
@@ -32,9 +17,9 @@ QString ShownText(const QString& text)
     return shown;
 }
 
-void QtUserDialogs::Inform(QWidget* parent, const QString& text, MessageIcon icon, const QString& title)
+void QtUserDialogs::Inform(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString& title)
 {
-    QMessageBox box(BoxIcon(icon), title, ShownText(text), QMessageBox::Ok, parent);
+    QMessageBox box(icon, title, ShownText(text), QMessageBox::Ok, parent);
     box.exec();
 }
 

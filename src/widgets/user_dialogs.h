@@ -3,8 +3,7 @@
 // the save dialog. The program uses the ordinary Qt dialogs; tests put their
 // own answers in, so no test ever waits on a box nobody can click.
 
-#include "shell/frontend.h"
-
+#include <QMessageBox>
 #include <QString>
 
 class QDialog;
@@ -16,7 +15,7 @@ class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
 
-    virtual void Inform(QWidget* parent, const QString& text, MessageIcon icon, const QString& title) = 0;
+    virtual void Inform(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString& title) = 0;
     // Yes/No with the question icon, No being the default.
     virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& title) = 0;
     // Runs a window modally and returns its result code.
@@ -34,7 +33,7 @@ public:
 
 class QtUserDialogs : public UserDialogs {
 public:
-    void Inform(QWidget* parent, const QString& text, MessageIcon icon, const QString& title) override;
+    void Inform(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString& title) override;
     bool AskYesNo(QWidget* parent, const QString& text, const QString& title) override;
     int RunModal(QDialog& dialog) override;
     QString SaveFileName(QWidget* parent, const QString& title, const QString& proposedPath,

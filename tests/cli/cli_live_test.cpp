@@ -11,6 +11,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace kestrel::test;
 
 namespace {
@@ -37,9 +40,9 @@ public:
     // Waits until the output holds `count` lines, or stderr holds `text`.
     bool waitForLines(int count) { return waitFor([&] { return out_.count(QLatin1Char('\n')) >= count; }); }
     bool waitForError(const QString& text) { return waitFor([&] { return err_.contains(text); }); }
-    bool stop()
+    bool stop(int signal = SIGTERM)
     {
-        process_.terminate();
+        ::kill(pid_t(process_.processId()), signal);
         return waitFor([&] { return process_.state() == QProcess::NotRunning; });
     }
 
@@ -108,6 +111,25 @@ TEST(CliLive, CountEndsTheRunWithItsSummary)
     EXPECT_EQ(live.process().exitCode(), 0);
     EXPECT_TRUE(live.err().contains(QStringLiteral("live ticks=2 readings=2 searching=0 losses=0 recoveries=0")))
         << live.err().toStdString();
+}
+
+// Every stop signal ends the readings the same way: the summary is written
+// and the run ends well (a closed terminal used to end it without one).
+TEST(CliLive, EveryStopSignalEndsTheReadingsWithTheirSummary)
+{
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor")});
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir dir;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        LiveProcess live({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--data-dir"), dir.path(),
+                          QStringLiteral("live"), QStringLiteral("--stats")});
+        ASSERT_TRUE(live.waitForLines(1)) << live.err().toStdString();
+        ASSERT_TRUE(live.stop(signal));
+        EXPECT_EQ(live.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(live.process().exitCode(), 0);
+        EXPECT_TRUE(live.err().contains(QStringLiteral("live ticks="))) << live.err().toStdString();
+    }
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST(MainWindow, AnUnknownLanguageChangesNothing)
 
     ASSERT_EQ(f.dialogs.messages.size(), 1);
     EXPECT_EQ(f.dialogs.messages[0].text, QStringLiteral("Sorry, this language is not supported."));
-    EXPECT_EQ(f.dialogs.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(f.dialogs.messages[0].icon, QMessageBox::Information);
     EXPECT_EQ(program.State().LanguageIndex, 1);
     EXPECT_EQ(f.Find<QTabWidget>(QStringLiteral("SSTab1"))->tabText(1), QStringLiteral("&Chart"));
     EXPECT_EQ(program.Settings().Text(QStringLiteral("Language")), QStringLiteral("1"));

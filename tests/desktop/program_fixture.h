@@ -25,11 +25,11 @@ class ScriptedDialogs : public UserDialogs {
 public:
     struct Message {
         QString text;
-        MessageIcon icon;
+        QMessageBox::Icon icon;
         QString title;
     };
 
-    void Inform(QWidget*, const QString& text, MessageIcon icon, const QString& title) override
+    void Inform(QWidget*, const QString& text, QMessageBox::Icon icon, const QString& title) override
     {
         messages.append({text, icon, title});
     }

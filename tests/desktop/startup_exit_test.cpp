@@ -108,7 +108,7 @@ TEST(StartUp, ABrokenPlacementFileIsReportedAndPassedOver)
 
     DesktopProgram& program = f.Started();
     ASSERT_EQ(f.dialogs.messages.size(), 1);
-    EXPECT_EQ(f.dialogs.messages[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(f.dialogs.messages[0].icon, QMessageBox::Critical);
     EXPECT_FALSE(program.Splash().IsOpen());  // the error policy closes it first
     EXPECT_TRUE(program.Form5().isVisible());
     EXPECT_FALSE(program.Form1().isHidden());

@@ -136,6 +136,47 @@ TEST_F(Transaction, SilentProbeOutcomesFollowTheExpectedLength)
     EXPECT_TRUE(f->Send(QStringLiteral("D")));
 }
 
+// What each exchange came to is the value it returns, whatever texts it
+// leaves for the screens.
+TEST_F(Transaction, EachOutcomeReturnsItsStatus)
+{
+    struct Case {
+        const char* preset;
+        const char* fault;  // injected before the command; none when empty
+        const char* code;
+        ReplyStatus status;
+    };
+    const Case cases[] = {
+        {"meltika-sd", "", "D", ReplyStatus::Ok},
+        {"meltika-sd", "noreply", "D", ReplyStatus::Timeout},
+        {"meltika-sd", "noreply", "U", ReplyStatus::Timeout},  // filled to length by the timeout text
+        {"kavor9t", "partial", "D", ReplyStatus::Timeout},
+        {"kavor", "badcheck", "V", ReplyStatus::BadCheck},
+        {"zimov", "badcheck", "D", ReplyStatus::BadCheck},  // even though the search after it finds the probe
+        {"zimov", "extra", "V", ReplyStatus::Dropped},
+        {"meltika-sd", "vanish", "D", ReplyStatus::PortFailure},
+        {"kavor", "", "Q", ReplyStatus::NotSent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + ' ' + c.fault + ' ' + c.code);
+        Start(c.preset);
+        if (*c.fault)
+            Inject(QStringLiteral("fault %1 %2").arg(QLatin1String(c.fault), QLatin1String(c.code)));
+        const ProbeReply reply = f->link.ProbeCommand(QString::fromLatin1(c.code));
+        EXPECT_EQ(int(reply.status), int(c.status)) << reply.Problem().toStdString();
+        EXPECT_EQ(reply.Ok(), f->state.CommandOk == 1);
+        EXPECT_EQ(reply.body.isEmpty(), !reply.Ok());
+        if (reply.Ok()) {
+            EXPECT_EQ(reply.body, f->state.ReplyText);
+        }
+    }
+    // A port that cannot be opened fails the port, and says nothing was read.
+    Start("kavor");
+    f->directory.addExplicitPath(QStringLiteral("/dev/kestrel-missing"));
+    f->state.ComPort = 2;
+    EXPECT_EQ(int(f->link.ProbeCommand(QStringLiteral("V")).status), int(ReplyStatus::PortFailure));
+}
+
 TEST_F(Transaction, DeletionsWaitNineSeconds)
 {
     Start("kavor");

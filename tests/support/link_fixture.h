@@ -2,7 +2,7 @@
 // A program-side link to a freshly started simulated probe: the real
 // QSerialPort on the simulator's pseudo-terminal, nothing else on the list.
 
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 #include "link/port_directory.h"
 #include "link/rs_comm.h"
 #include "protocol/probe_link.h"

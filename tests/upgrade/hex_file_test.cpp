@@ -218,28 +218,25 @@ TEST(FirmwareImage, SectionTextsAndPercentages)
 TEST(UpgradeStep, EveryFailedCommandFailsTheStep)
 {
     struct Case {
-        int commandOk;
-        QByteArray reply;
+        ReplyStatus status;
+        QByteArray body;
         bool failed;
     };
     const Case cases[] = {
-        {1, QByteArray("@\x05POK", 5), false},
-        {0, "ERR2", true},
-        {0, "ERR-timeout", true},
-        {0, "ERR-read from COM", true},
-        {0, "ERR-Bad command", true},
-        {0, "Error CRC", true},
-        {0, "Error - NO answer", true},
-        {0, QByteArray("@\x05POK", 5), true},  // a refused call leaves the last reply behind
-        {1, QByteArray(), true},
-        {1, "@\x05" "ERR", true},
+        {ReplyStatus::Ok, QByteArray("@\x05POK", 5), false},
+        {ReplyStatus::PortFailure, {}, true},
+        {ReplyStatus::Timeout, {}, true},
+        {ReplyStatus::BadCheck, {}, true},
+        {ReplyStatus::WrongCommandLetter, {}, true},
+        {ReplyStatus::Stale, {}, true},
+        {ReplyStatus::NotSent, {}, true},  // refused: whatever the last reply said
+        {ReplyStatus::Malformed, QByteArray("@\x05POK", 5), true},
+        {ReplyStatus::Ok, QByteArray(), true},
+        {ReplyStatus::Ok, "@\x05" "ERR", true},
+        {ReplyStatus::Ok, "@\x05" "Err", true},
     };
-    for (const Case& c : cases) {
-        ApplicationState state;
-        state.CommandOk = int16_t(c.commandOk);
-        state.ReplyText = c.reply;
-        EXPECT_EQ(UpgradeStepFailed(state), c.failed) << c.commandOk << ' ' << c.reply.toStdString();
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(UpgradeStepFailed(ProbeReply{c.status, c.body}), c.failed) << int(c.status) << ' ' << c.body.toStdString();
 }
 
 }  // namespace

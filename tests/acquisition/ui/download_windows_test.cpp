@@ -8,7 +8,7 @@
 #include "acquisition/download.h"
 #include "acquisition/ui/download_progress.h"
 #include "acquisition/ui/records_dialog.h"
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 #include "shell/data_directory.h"
 #include "shell/settings_store.h"
 #include "shell/text_helpers.h"

@@ -33,7 +33,7 @@ namespace {
 // Answers every dialog as a test script says, and remembers the questions.
 class ScriptedAnswers : public UserDialogs {
 public:
-    void Inform(QWidget*, const QString& text, MessageIcon, const QString&) override { told.append(text); }
+    void Inform(QWidget*, const QString& text, QMessageBox::Icon, const QString&) override { told.append(text); }
     bool AskYesNo(QWidget*, const QString& text, const QString&) override
     {
         asked.append(text);

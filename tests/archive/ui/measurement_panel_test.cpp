@@ -27,7 +27,7 @@ namespace {
 // Fills each window as the test says and presses OK (or Cancel).
 class FillingDialogs : public UserDialogs {
 public:
-    void Inform(QWidget*, const QString& text, MessageIcon, const QString&) override { told.append(text); }
+    void Inform(QWidget*, const QString& text, QMessageBox::Icon, const QString&) override { told.append(text); }
     bool AskYesNo(QWidget*, const QString& text, const QString&) override
     {
         asked.append(text);

@@ -21,7 +21,7 @@ namespace {
 // it was asked.
 class AnsweringDialogs : public UserDialogs {
 public:
-    void Inform(QWidget*, const QString&, MessageIcon, const QString&) override {}
+    void Inform(QWidget*, const QString&, QMessageBox::Icon, const QString&) override {}
     bool AskYesNo(QWidget*, const QString&, const QString&) override { return false; }
     int RunModal(QDialog&) override { return 0; }
     QString SaveFileName(QWidget*, const QString& title, const QString& proposedPath, const QString& filter) override

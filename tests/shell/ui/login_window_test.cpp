@@ -186,7 +186,7 @@ TEST(Login, AWrongPasswordIsToldInEnglishAndCzechOnly)
         ASSERT_EQ(f.dialogs.messages.size(), c.messages) << c.language;
         if (c.messages) {
             EXPECT_EQ(f.dialogs.messages[0].title, c.title);
-            EXPECT_EQ(f.dialogs.messages[0].icon, MessageIcon::Critical);
+            EXPECT_EQ(f.dialogs.messages[0].icon, QMessageBox::Critical);
         }
         EXPECT_FALSE(program.State().LoggedIn);
         EXPECT_EQ(program.State().AccessLevel, 0);

@@ -1,4 +1,4 @@
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 
 #include "link/port_directory.h"
 #include "link/rs_comm.h"
@@ -34,8 +34,7 @@ bool TryDeviceCode(ProbeLink& link, int port, int32_t baud)
     s.OpenComPort = 0;
     s.BaudRate = baud;
     s.ComPort = static_cast<int16_t>(port);
-    link.ProbeCommand(QStringLiteral("C"));
-    return s.CommandOk == 1;
+    return link.ProbeCommand(QStringLiteral("C")).Ok();
 }
 
 bool ProbeAnswersOn(ProbeLink& link, int port)

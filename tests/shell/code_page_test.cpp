@@ -1,4 +1,4 @@
-#include "export/code_page.h"
+#include "shell/code_page.h"
 
 #include "support/qt_printers.h"
 

@@ -2,7 +2,7 @@
 #include "support/recording_frontend.h"
 #include "support/sim_process.h"
 
-#include "link/port_detection.h"
+#include "protocol/port_detection.h"
 #include "link/port_directory.h"
 #include "link/rs_comm.h"
 #include "protocol/probe_link.h"

@@ -1,4 +1,4 @@
-#include "config/pauses.h"
+#include "protocol/pauses.h"
 
 #include <QEventLoop>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "config/monitoring_pause.h"
+#include "protocol/monitoring_pause.h"
 
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
