@@ -76,7 +76,7 @@ ReadCost CostOfOneRead(ApplicationState state, DownloadPhase phase)
     cost.requestBytes = int(ProtectFrame(BuildFrame(command.body, command.twoByteLength), state.BaudRate).size());
     cost.replyBytes = command.expectedReplyLength;
     cost.baud = state.BaudRate;
-    if (IsSdCardProbe(state))
+    if (ModelOf(state).sdBlocks)
         cost.itemsPerRead = int(records ? state.RecordBlock.size() : state.SpectrumBlock.size());
     return cost;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the device code and firmware version imply for the probe's frames.
-// The program recognises models by substrings of the code, so the probe
-// follows the same tests: a probe must look like what it claims to be.
+// The simulated probe reads them from the program's own table of models, so
+// a probe looks like what it claims to be.
 
 #include <QString>
 
@@ -13,13 +13,11 @@ struct ModelRules {
     bool sdCard = false;        // Z/S answer SD blocks of 16 records or 5 spectra
     bool hvSwitch = false;      // the service block carries the HV letter
     bool gpsByte = false;       // the user block carries the GPS byte
-    bool longNReplies = false;  // the N commands answer with 10 bytes at 115200
+    int nReplyLength = 0;       // N command reply bytes when they depart from the usual
     bool twoByteT = false;      // T travels with a two-byte length field
+    int clockReplyLength = 0;   // T reply bytes when they depart from the usual
 };
 
 ModelRules RulesFor(const QString& deviceCode, const QString& firmware, int baudRate);
-
-// The number in characters 2 and 3 of the version (leading digits; none gives 0).
-int FirmwareNumber(const QString& firmware);
 
 }  // namespace kestrel::sim

@@ -41,7 +41,7 @@ int ReplyLength(const QString& code, const ModelRules& rules, bool spectrumBlock
 {
     const bool slow = rules.baudRate == 19200;
     if (code == QLatin1String("T"))
-        return rules.twoByteT ? 16 : 17;
+        return rules.clockReplyLength != 0 ? rules.clockReplyLength : 17;
     if (code == QLatin1String("Z"))
         return slow ? 34 : rules.sdCard ? 516 : 37;
     if (code == QLatin1String("S"))
@@ -51,9 +51,9 @@ int ReplyLength(const QString& code, const ModelRules& rules, bool spectrumBlock
     if (code == QLatin1String("U"))
         return (slow ? 12 : 11) + (rules.gpsByte ? 1 : 0);
     if (code == QLatin1String("NT"))
-        return rules.longNReplies ? 10 : 5;
-    if (code.startsWith(QLatin1Char('N')) && rules.longNReplies)
-        return FixedReplyLength(code, slow) > 0 ? 10 : 0;
+        return rules.nReplyLength != 0 ? rules.nReplyLength : 5;
+    if (code.startsWith(QLatin1Char('N')) && rules.nReplyLength != 0)
+        return FixedReplyLength(code, slow) > 0 ? rules.nReplyLength : 0;
     return FixedReplyLength(code, slow);
 }
 

@@ -64,7 +64,7 @@ QString PrepareArguments(CliContext& ctx, const QString& code, const QCommandLin
     ApplicationState& s = ctx.state;
     const double number = args.isSet(QStringLiteral("number")) ? LeadingNumber(args.value(QStringLiteral("number"))) : 1;
     if (code == QLatin1String("Z") || code == QLatin1String("S")) {
-        if (IsSdCardProbe(s))
+        if (ModelOf(s).sdBlocks)
             s.BlockNumber = static_cast<float>(number);
         else if (code == QLatin1String("Z"))
             s.RecordNumber = static_cast<float>(number);

@@ -49,7 +49,7 @@ QString SerialOf(const ApplicationState& state)
 
 bool IsSingleReadProbe(const ApplicationState& state)
 {
-    return state.BaudRate == 19200 || IsSingleReadModel(state);
+    return ModelOf(state).singleItems;
 }
 
 int ProgressPercent(int done, int total)

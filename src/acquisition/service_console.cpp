@@ -153,7 +153,7 @@ void ServiceConsole::ReadSpectrumS()
     ApplicationState& s = link_.state();
     if (s.SpectrumCount <= 0 || !KnownSpeed(s))
         return;
-    if (IsSdCardProbe(s)) {
+    if (ModelOf(s).sdBlocks) {
         const double blocks = BlockCount(s.SpectrumCount, kSpectraPerBlock);
         s.BlockNumber = AskNumber(RangePrompt(blocks), QStringLiteral("Read SPECTRUM bloc from SD card"));
         Send("S");
@@ -177,7 +177,7 @@ void ServiceConsole::ReadRecordZ()
     ApplicationState& s = link_.state();
     if (s.RecordCount <= 0 || !KnownSpeed(s))
         return;
-    if (IsSdCardProbe(s)) {
+    if (ModelOf(s).sdBlocks) {
         const double blocks = BlockCount(s.RecordCount, kRecordsPerBlock);
         s.BlockNumber = AskNumber(RangePrompt(blocks), QStringLiteral("Read RECORD bloc from SD card"));
     } else {

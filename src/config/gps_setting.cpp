@@ -18,7 +18,7 @@ QStringList UtcOffsetEntries()
 
 bool IsGpsCapable(const ApplicationState& state)
 {
-    return HasGpsByte(state);
+    return ModelOf(state).gpsByte;
 }
 
 GpsControls GpsControlsOf(int gpsSetting)

@@ -16,8 +16,8 @@ constexpr int kUtcZeroIndex = 12;  // "UTC + 00:00"
 // "UTC - 12:00" ... "UTC + 12:00": entry i stands for i - 12 hours.
 QStringList UtcOffsetEntries();
 
-// DeviceCode has TORVEN and FirmwareVersion is a B version of 12 or later:
-// only such probes carry the GPS byte in their user block.
+// The probe's model carries the GPS byte in its user block (a model with a
+// GPS rule, on a B firmware version recent enough).
 bool IsGpsCapable(const ApplicationState& state);
 
 struct GpsControls {

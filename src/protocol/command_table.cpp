@@ -13,12 +13,12 @@ namespace {
 // How a reply length departs from the two speed columns of the table.
 enum class LengthRule {
     Fixed,
-    ClockModel,    // T: 16 bytes on KAVOR9T at either speed; also its length field
+    ClockModel,    // T: reply and length field as the model has them, at either speed
     RecordForm,    // Z: 516 bytes for an SD block
     SpectrumForm,  // S: 516 bytes for an SD block other than block 0
     HvByte,        // W: one more with HasHvSwitch
-    GpsByte,       // U: one more under the GPS condition
-    LongNReply,    // N commands: 10 bytes on PELIX_W at 115200
+    GpsByte,       // U: one more when the model carries the GPS byte
+    NReply,        // N commands: as the model has them
 };
 
 // Z and S name the item they ask for in their action text.
@@ -39,14 +39,15 @@ struct CommandEntry {
 
 constexpr float kShort = 900;
 constexpr float kLong = 9000;  // deleting and initialising take the probe a while
+constexpr int32_t kSdBlockReplyLength = 516;
 
 // In the order of the service console, then the bootloader commands.
 const std::array<CommandEntry, 20> kCommands{{
     {"C", "Code of device.", 26, 25, kShort},
     {"D", "Actual data.", 50, 66, kShort},
-    {"NI", "Initialization of measurement.", 6, 5, kLong, LengthRule::LongNReply},
-    {"NS", "Deletion of spectrum measurement.", 6, 5, kLong, LengthRule::LongNReply},
-    {"NV", "Deletion of spectra and records.", 6, 5, kLong, LengthRule::LongNReply},
+    {"NI", "Initialization of measurement.", 6, 5, kLong, LengthRule::NReply},
+    {"NS", "Deletion of spectrum measurement.", 6, 5, kLong, LengthRule::NReply},
+    {"NV", "Deletion of spectra and records.", 6, 5, kLong, LengthRule::NReply},
     {"S", "Read Spectrum No.: ", 108, 107, kShort, LengthRule::SpectrumForm,
      [](ApplicationState& s) { return SpectrumBody(s); }, ActionNumber::Spectrum},
     {"W", "Reading of servis parameters", 17, 16, kShort, LengthRule::HvByte},
@@ -63,8 +64,8 @@ const std::array<CommandEntry, 20> kCommands{{
      [](ApplicationState& s) { return SerialNumberBody(s); }},
     {"Z", "Read record No.: ", 34, 37, kShort, LengthRule::RecordForm,
      [](ApplicationState& s) { return RecordBody(s); }, ActionNumber::Record},
-    {"NZ", "Deletion of records.", 6, 5, kLong, LengthRule::LongNReply},
-    {"NT", "Deletion of spectra and records.", 5, 5, kLong, LengthRule::LongNReply},
+    {"NZ", "Deletion of records.", 6, 5, kLong, LengthRule::NReply},
+    {"NT", "Deletion of spectra and records.", 5, 5, kLong, LengthRule::NReply},
     {"B", "To BOOTLOADER.", 5, 6, kShort},
     {"R", "Reset.", 5, 6, kShort},
     {"P", "Write section of program.", 5, 6, kShort, LengthRule::Fixed,
@@ -88,21 +89,22 @@ bool AtHighSpeed(const ApplicationState& state)
 int32_t ExpectedReplyLength(const CommandEntry& entry, const ApplicationState& state)
 {
     const int32_t length = AtHighSpeed(state) ? entry.replyAt115200 : entry.replyAt19200;
+    const ProbeModel model = ModelOf(state);
     switch (entry.lengthRule) {
     case LengthRule::Fixed:
         return length;
     case LengthRule::ClockModel:
-        return CodeContains(state, "KAVOR9T") ? 16 : length;
+        return model.clockReplyLength != 0 ? model.clockReplyLength : length;
     case LengthRule::RecordForm:
-        return IsSdCardProbe(state) ? 516 : length;
+        return model.sdBlocks ? kSdBlockReplyLength : length;
     case LengthRule::SpectrumForm:
-        return IsSdCardProbe(state) && BlockIndex(state) != 0 ? 516 : length;
+        return model.sdBlocks && BlockIndex(state) != 0 ? kSdBlockReplyLength : length;
     case LengthRule::HvByte:
         return state.HasHvSwitch ? length + 1 : length;
     case LengthRule::GpsByte:
-        return HasGpsByte(state) ? length + 1 : length;
-    case LengthRule::LongNReply:
-        return AtHighSpeed(state) && CodeContains(state, "PELIX_W") ? 10 : length;
+        return model.gpsByte ? length + 1 : length;
+    case LengthRule::NReply:
+        return model.nReplyLength != 0 ? model.nReplyLength : length;
     }
     return length;
 }
@@ -110,7 +112,7 @@ int32_t ExpectedReplyLength(const CommandEntry& entry, const ApplicationState& s
 bool UsesTwoByteLength(const CommandEntry& entry, const ApplicationState& state)
 {
     if (entry.lengthRule == LengthRule::ClockModel)
-        return CodeContains(state, "KAVOR9T");
+        return ModelOf(state).clockLengthField == 2;
     return AtHighSpeed(state);
 }
 
@@ -119,7 +121,7 @@ QString ActionText(const CommandEntry& entry, const ApplicationState& state)
     const QString fixed = QString::fromLatin1(entry.actionText);
     if (entry.actionNumber == ActionNumber::None)
         return fixed;
-    if (IsSdCardProbe(state))
+    if (ModelOf(state).sdBlocks)
         return QStringLiteral("Read bloc No.: ") + PlainDecimal(state.BlockNumber);
     const float number = entry.actionNumber == ActionNumber::Record ? state.RecordNumber : state.SpectrumNumber;
     return fixed + PlainDecimal(number);

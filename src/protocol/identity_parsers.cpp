@@ -10,29 +10,19 @@
 namespace kestrel {
 namespace {
 
-bool ModelHasHvSwitch(const ApplicationState& state)
-{
-    return CodeContains(state, "MELTIKA") || CodeContains(state, "PELIX_W") || CodeContains(state, "KAVOR9T");
-}
-
 // The capability flags start from nothing on every C reply, so a probe
 // swapped for an older one loses the indicators of the previous one.
 void DeriveCapabilities(ApplicationState& state, Frontend& frontend)
 {
-    state.HasHvSwitch = false;
-    state.CanUpgrade = false;
+    const ProbeModel model = ModelOf(state);
     frontend.setIndicatorVisible(Indicator::HvSwitch, false);
     frontend.setIndicatorVisible(Indicator::Upgrade, false);
     frontend.showProbeField(ProbeField::DeviceCode, state.DeviceCode);
     frontend.showProbeField(ProbeField::FirmwareVersion, state.FirmwareVersion);
-    if (ModelHasHvSwitch(state))
-        state.HasHvSwitch = true;
-    if (state.FirmwareVersion.contains(u'B')) {
-        state.CanUpgrade = true;
+    state.HasHvSwitch = model.hvSwitch;
+    state.CanUpgrade = model.canUpgrade;
+    if (state.CanUpgrade)
         frontend.setIndicatorVisible(Indicator::Upgrade, true);
-    }
-    if (FirmwareNumber(state.FirmwareVersion) >= 4)
-        state.HasHvSwitch = true;
     if (state.HasHvSwitch)
         frontend.setIndicatorVisible(Indicator::HvSwitch, true);
 }
@@ -74,7 +64,7 @@ void ParseClock(ParseContext& context)
 {
     ApplicationState& state = context.state;
     // The clock reply follows the request's length field, which follows the model.
-    const int base = CodeContains(state, "KAVOR9T") ? kFastBase : kSlowBase;
+    const int base = ModelOf(state).clockLengthField == 2 ? kFastBase : kSlowBase;
     context.walker.walk(ClockLayout(), base, state);
     context.lines(DumpLines(ClockLayout(), state));
 }

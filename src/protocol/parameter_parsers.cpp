@@ -47,7 +47,7 @@ void ParseServiceBlock(ParseContext& context)
 void ParseUserBlock(ParseContext& context)
 {
     ApplicationState& state = context.state;
-    const bool withGps = HasGpsByte(state);
+    const bool withGps = ModelOf(state).gpsByte;
     context.walker.walk(UserBlockLayout(), context.base(), state);
     if (withGps)
         context.walker.walk(GpsLayout(), context.base(), state);

@@ -51,7 +51,7 @@ void ParseFastRecords(ParseContext& context)
 {
     ApplicationState& state = context.state;
     const Layout<ProbeRecord> layout = RecordLayout(true);
-    const bool block = IsSdCardProbe(state);
+    const bool block = ModelOf(state).sdBlocks;
     state.RecordBlock = {};
     for (int k = 0; k < (block ? kRecordsPerBlock : 1); ++k) {
         ProbeRecord& record = state.RecordBlock[k];
@@ -126,7 +126,7 @@ void ParseSpectra(ParseContext& context)
     const ApplicationState& state = context.state;
     if (!context.highSpeed())
         ParseSingleSpectrum(context, SpectrumForm::SlowSingle);
-    else if (!IsSdCardProbe(state))
+    else if (!ModelOf(state).sdBlocks)
         ParseSingleSpectrum(context, SpectrumForm::FastSingle);
     else if (BlockIndex(state) == 0)
         ParseLiveSpectrum(context);

@@ -115,7 +115,7 @@ RequestBody ClockBody(const ApplicationState& state)
 
 RequestBody RecordBody(const ApplicationState& state)
 {
-    if (IsSdCardProbe(state))
+    if (ModelOf(state).sdBlocks)
         return BlockBody("Z", state);
     BodyWriter body("Z");
     body.itemNumber("RecordNumber", state.RecordNumber);
@@ -124,7 +124,7 @@ RequestBody RecordBody(const ApplicationState& state)
 
 RequestBody SpectrumBody(const ApplicationState& state)
 {
-    if (IsSdCardProbe(state))
+    if (ModelOf(state).sdBlocks)
         return BlockBody("S", state);
     BodyWriter body("S");
     body.itemNumber("SpectrumNumber", state.SpectrumNumber);
@@ -155,7 +155,7 @@ RequestBody UserBlockBody(ApplicationState& state)
     body.unsignedField("RecordPeriod", state.RecordPeriod, 1);
     body.unsignedField("SpectrumPeriod", state.SpectrumPeriod, 2);
     body.unsignedField("Algorithm", state.Algorithm, 1);
-    if (HasGpsByte(state))
+    if (ModelOf(state).gpsByte)
         body.unsignedField("GpsSetting", state.GpsSetting, 1);
     return body.finish();
 }

@@ -90,7 +90,7 @@ inline Tables ReadProbeMemory(LinkFixture& link)
     const int records = static_cast<int>(s.RecordCount);
     const int spectra = static_cast<int>(s.SpectrumCount);
     Tables memory;
-    const bool sd = IsSdCardProbe(s);
+    const bool sd = ModelOf(s).sdBlocks;
     for (int n = 1; n <= records; n += sd ? kRecordsPerBlock : 1) {
         s.BlockNumber = static_cast<float>((n - 1) / kRecordsPerBlock + 1);
         s.RecordNumber = static_cast<float>(n);

@@ -1,5 +1,6 @@
 #include "views/ui/spectra_page.h"
 
+#include "protocol/models.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
 #include "shell/frontend.h"
@@ -38,9 +39,7 @@ const QString kTitle = QStringLiteral("kestrelGAUGE");
 
 void ChooseCurrentSpectrum(ApplicationState& state)
 {
-    const bool byNumber = state.BaudRate == 19200
-        || (state.BaudRate == 115200 && state.DeviceCode.contains(QLatin1String("KAVOR9T")));
-    if (byNumber) {
+    if (ModelOf(state).currentSpectrumByNumber) {
         state.SpectrumNumber = state.SpectrumCount + 1;
         return;
     }

@@ -72,9 +72,9 @@ private:
     SpectrumChartView* chart_ = nullptr;
 };
 
-// Which spectrum "show current" asks for: one past the stored ones on a
-// probe that reads single spectra by number (19200 Bd, and KAVOR9T at
-// 115200), block 0 on the others. Sets SpectrumNumber and BlockNumber.
+// Which spectrum "show current" asks for: one past the stored ones on the
+// models that ask for it by number, block 0 on the others. Sets
+// SpectrumNumber and BlockNumber.
 void ChooseCurrentSpectrum(ApplicationState& state);
 
 }  // namespace kestrel
