@@ -345,14 +345,14 @@ void Downloader::FinishStoring()
 
 // The archive follows the working copy: only what the working copy took,
 // and its failures never stop the working copy's download.
-bool Downloader::StoreRecord()
+bool Downloader::StoreRecord(const ProbeRecord& record)
 {
     s_.SelectedProbe = 1;
-    if (store_ && !store_->StoreRecord(1)) {
+    if (store_ && !store_->StoreRecord(1, record)) {
         ForgetUncommitted();
         return false;
     }
-    held_.records.append(s_.LastRecord);
+    held_.records.append(record);
     return true;
 }
 
@@ -447,8 +447,7 @@ void Downloader::SingleReadRecords(int count)
         if (outcome_.storeFailed)
             break;
         StoreWhileNextIsAskedFor([this, record = s_.LastRecord, n, count] {
-            s_.LastRecord = record;
-            if (Keep(StoreRecord()))
+            if (Keep(StoreRecord(record)))
                 CommitReply();
             ShowItemProgress(4, n, count);
         });
@@ -500,8 +499,7 @@ bool Downloader::SdCardRecords(int count)
                 s_.RecordNumber = static_cast<float>(number);
                 if (number > count)
                     break;
-                s_.LastRecord = records[slot - 1];
-                if (!Keep(StoreRecord()))
+                if (!Keep(StoreRecord(records[slot - 1])))
                     break;
                 ShowItemProgress(4, number, count);
             }

@@ -127,7 +127,8 @@ private:
     void ForgetUncommitted();
     void StoreWhileNextIsAskedFor(std::function<void()> store);
     void FinishStoring();
-    bool StoreRecord();
+    // The record read one exchange earlier: the state holds the next one by now.
+    bool StoreRecord(const ProbeRecord& record);
     bool StoreSpectrum();
     int Committed(bool records) const;
 

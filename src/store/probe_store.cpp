@@ -48,15 +48,20 @@ ProbeStore::~ProbeStore()
 
 bool ProbeStore::StoreRecord(int entry)
 {
-    return Append(entry, Records);
+    return StoreRecord(entry, state_.LastRecord);
+}
+
+bool ProbeStore::StoreRecord(int entry, const ProbeRecord& record)
+{
+    return Append(entry, Records, record, state_.LastSpectrum);
 }
 
 bool ProbeStore::StoreSpectrum(int entry)
 {
-    return Append(entry, Spectra);
+    return Append(entry, Spectra, state_.LastRecord, state_.LastSpectrum);
 }
 
-bool ProbeStore::Append(int entry, Table table)
+bool ProbeStore::Append(int entry, Table table, const ProbeRecord& record, const ProbeSpectrum& spectrum)
 {
     const QString serial = StoreSerial(state_, entry);
     if (serial.isEmpty())
@@ -65,9 +70,8 @@ bool ProbeStore::Append(int entry, Table table)
     state_.ProbeDatabasePath = path;
     if (!OpenFor(path, serial))
         return false;
-    if (table == Spectra && !FitsShortColumn(state_.LastSpectrum.measuringTime)) {
-        database_.Fail(QStringLiteral("measuring time %1 does not fit column T")
-                           .arg(state_.LastSpectrum.measuringTime));
+    if (table == Spectra && !FitsShortColumn(spectrum.measuringTime)) {
+        database_.Fail(QStringLiteral("measuring time %1 does not fit column T").arg(spectrum.measuringTime));
         return DropPending();
     }
     qint64 id = 0;
@@ -75,8 +79,7 @@ bool ProbeStore::Append(int entry, Table table)
         return DropPending();
     if (!database_.InTransaction() && !database_.Begin())
         return Report(database_.ErrorText());
-    if (!Insert(table, table == Records ? RecordColumnValues(state_.LastRecord, id)
-                                        : SpectrumColumnValues(state_.LastSpectrum, id)))
+    if (!Insert(table, table == Records ? RecordColumnValues(record, id) : SpectrumColumnValues(spectrum, id)))
         return DropPending();
     largestId_[table] = id;
     ++pending_[table];

@@ -17,6 +17,8 @@
 namespace kestrel {
 
 struct ApplicationState;
+struct ProbeRecord;
+struct ProbeSpectrum;
 class Frontend;
 
 class ProbeStore {
@@ -32,6 +34,8 @@ public:
     // or a failure whose text went to the link status line; a failure also
     // drops the rows of the open transaction.
     bool StoreRecord(int entry);
+    // The same for a record given: one read earlier, stored while the next is on the line.
+    bool StoreRecord(int entry, const ProbeRecord& record);
     bool StoreSpectrum(int entry);
 
     // Commits the rows accepted since the last flush. False when the commit
@@ -56,7 +60,7 @@ public:
 
 private:
     enum Table { Records = 0, Spectra = 1 };
-    bool Append(int entry, Table table);
+    bool Append(int entry, Table table, const ProbeRecord& record, const ProbeSpectrum& spectrum);
     bool OpenFor(const QString& path, const QString& serial);
     bool CreateIfMissing(const QString& path, const QString& serial);
     bool NextId(Table table, qint64* id);
