@@ -1,7 +1,9 @@
 // Download rate against the simulated probe at the real line speed (--pace),
 // as a fraction of the wire limit: the bytes of each request and reply at
 // 10 bits a byte, plus the fixed pauses the protocol prescribes after each
-// spectrum (80 ms) or spectrum block (75 ms).
+// spectrum (80 ms) or spectrum block (75 ms). Two rows put the probe behind a
+// USB adapter (--adapter-latency) whose latency timer is 16 ms, as common
+// chips come, or 1 ms, as a port gets once its driver granted low latency.
 #include "acquisition/download.h"
 #include "protocol/port_detection.h"
 #include "link/port_directory.h"
@@ -56,6 +58,8 @@ struct Scenario {
     int items;
     double pauseMs;  // the protocol's fixed pause after each exchange of the loop
     const char* target;
+    // The probe behind a USB adapter whose latency timer is this many ms; 0: a plain line.
+    int adapterLatencyMs = 0;
 };
 
 // What one read of the loop puts on the line, taken from the request frames
@@ -102,8 +106,10 @@ Measurement Measure(const Scenario& s)
     data.EnsureWorkingDirectories();
     SimulatorProcess sim;
     const QString count = QString::number(s.items);
-    const QStringList args{QStringLiteral("--pace"), QStringLiteral("--records"), s.phase == DownloadPhase::Records ? count : QStringLiteral("0"),
-                           QStringLiteral("--spectra"), s.phase == DownloadPhase::Spectra ? count : QStringLiteral("0")};
+    QStringList args{QStringLiteral("--pace"), QStringLiteral("--records"), s.phase == DownloadPhase::Records ? count : QStringLiteral("0"),
+                     QStringLiteral("--spectra"), s.phase == DownloadPhase::Spectra ? count : QStringLiteral("0")};
+    if (s.adapterLatencyMs > 0)
+        args << QStringLiteral("--adapter-latency") << QString::number(s.adapterLatencyMs);
     if (!sim.Start(QString::fromLatin1(s.preset), args, QStringLiteral(KESTREL_SIM_PATH))) {
         std::fprintf(stderr, "%s\n", qPrintable(sim.ErrorText()));
         return m;
@@ -169,6 +175,11 @@ int main(int argc, char** argv)
         {"SD blocks of 16 at 115200", "meltika-sd", DownloadPhase::Records, 4800, 0, "≥ 98 %"},
         {"single reads at 19200", "kavor", DownloadPhase::Spectra, 30, 80, kNone.c_str()},
         {"SD blocks of 5 at 115200", "meltika-sd", DownloadPhase::Spectra, 100, 75, kNone.c_str()},
+        // A USB adapter's latency timer: 16 ms as common chips come, 1 ms
+        // once the driver granted low latency.
+        {"single reads at 19200 through a USB adapter, 16 ms latency", "kavor", DownloadPhase::Records, 1000, 0, kNone.c_str(), 16},
+        {"single reads at 19200 through a USB adapter, 1 ms latency (low latency granted)", "kavor", DownloadPhase::Records, 1000, 0,
+         kNone.c_str(), 1},
     };
     bool ok = true;
     for (const Scenario& s : scenarios) {

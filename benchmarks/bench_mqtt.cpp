@@ -42,7 +42,7 @@ int main(int argc, char** argv)
     settings.host = QStringLiteral("127.0.0.1");
     settings.port = broker.Port();
     settings.reconnectMaxSeconds = 1;
-    MqttPublisher publisher(settings, temp.filePath(QStringLiteral("ARCHIVE/archive.sqlite")));
+    MqttPublisher publisher(settings, temp.filePath(QStringLiteral("ARCHIVE/mqtt-queue.sqlite")));
     if (!publisher.IsReady()) {
         std::fprintf(stderr, "%s\n", qPrintable(publisher.ErrorText()));
         return 1;

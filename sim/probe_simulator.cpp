@@ -19,13 +19,15 @@ ProbeSimulator::ProbeSimulator(const SimOptions& options, QObject* parent)
       handler_(model_),
       reader_(model_.rules().baudRate, model_.rules().twoByteT),
       link_(options.link, options.vanishEverySeconds > 0),
-      output_([this](const QByteArray& bytes) { port_.write(bytes); }),
+      adapter_([this](const QByteArray& bytes) { port_.write(bytes); }),
+      output_([this](const QByteArray& bytes) { adapter_.pass(bytes); }),
       report_(options.statusFile)
 {
     for (const NumberedFault& fault : options.faults)
         faults_.scheduleAt(fault.kind, fault.requestNumber);
     faults_.setRandom(RandomFaults(options.randomFaults, options.seed));
     output_.setPaceBaudRate(options.pace ? model_.rules().baudRate : 0);
+    adapter_.setLatencyMs(options.adapterLatencyMs);
     requestGap_.setSingleShot(true);
     requestGap_.setInterval(kRequestGapMs);
     presence_.setSingleShot(true);
@@ -261,6 +263,7 @@ void ProbeSimulator::forgetSession()
 {
     ++session_;
     output_.clear();
+    adapter_.clear();
     reader_.reset();
     requestGap_.stop();
 }

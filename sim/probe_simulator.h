@@ -16,6 +16,7 @@
 #include "request_reader.h"
 #include "sim_options.h"
 #include "terminal_link.h"
+#include "usb_adapter.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -59,6 +60,7 @@ private:
     FaultPlan faults_;
     PtyPort port_;
     TerminalLink link_;
+    UsbAdapter adapter_;  // --adapter-latency: between the probe's line and the terminal
     OutputQueue output_;
     ControlChannel control_;
     FaultReport report_;

@@ -1,5 +1,7 @@
 #include "sim_options.h"
 
+#include "usb_adapter.h"
+
 #include <QCommandLineParser>
 #include <cstdio>
 
@@ -8,6 +10,9 @@ namespace kestrel::sim {
 namespace {
 
 constexpr int kMaxStoredItems = 65535;  // numbers travel as two bytes
+// The range of a common adapter chip's latency timer.
+constexpr int kLowestAdapterLatencyMs = 1;
+constexpr int kHighestAdapterLatencyMs = 255;
 
 void DeclareOptions(QCommandLineParser& parser)
 {
@@ -27,6 +32,11 @@ void DeclareOptions(QCommandLineParser& parser)
         {QStringLiteral("flash-out"), QStringLiteral("File that receives the program image on reset."),
          QStringLiteral("file")},
         {QStringLiteral("pace"), QStringLiteral("Deliver replies no faster than the baud rate.")},
+        {QStringLiteral("adapter-latency"),
+         QStringLiteral("Pass replies through a USB serial adapter that holds bytes until %1 of them fill a packet or "
+                        "MS milliseconds (1 to 255) pass since the first one held.")
+             .arg(UsbAdapter::kPacketPayload),
+         QStringLiteral("MS")},
         {QStringLiteral("fault"), QStringLiteral("Apply fault KIND to the N-th answered request (repeatable). Kinds: %1.")
                                       .arg(FaultKindNames().join(QStringLiteral(", "))),
          QStringLiteral("KIND:N")},
@@ -149,6 +159,20 @@ bool ReadVanishEvery(const QCommandLineParser& parser, SimOptions* options)
     return true;
 }
 
+bool ReadAdapterLatency(const QCommandLineParser& parser, SimOptions* options)
+{
+    if (!parser.isSet(QStringLiteral("adapter-latency")))
+        return true;
+    bool ok = false;
+    const int ms = parser.value(QStringLiteral("adapter-latency")).toInt(&ok);
+    if (!ok || ms < kLowestAdapterLatencyMs || ms > kHighestAdapterLatencyMs)
+        return Fail(QStringLiteral("--adapter-latency takes milliseconds from %1 to %2")
+                        .arg(kLowestAdapterLatencyMs)
+                        .arg(kHighestAdapterLatencyMs));
+    options->adapterLatencyMs = ms;
+    return true;
+}
+
 bool ReadPreset(const QCommandLineParser& parser, SimOptions* options)
 {
     const std::optional<Preset> preset = FindPreset(parser.value(QStringLiteral("preset")));
@@ -231,7 +255,8 @@ std::optional<SimOptions> ParseSimOptions(const QStringList& arguments)
         && ReadVanishEvery(parser, &options)
         && ReadClockOffset(parser, &options)
         && ReadClockSetBacks(parser, &options)
-        && ReadSentinels(parser, &options);
+        && ReadSentinels(parser, &options)
+        && ReadAdapterLatency(parser, &options);
     if (!valid)
         return std::nullopt;
     options.flashOut = parser.value(QStringLiteral("flash-out"));

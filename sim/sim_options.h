@@ -31,6 +31,8 @@ struct SimOptions {
     uint32_t seed = 1;
     QString flashOut;
     bool pace = false;
+    // Bytes pass through a USB adapter whose latency timer is this many ms; 0: a plain line.
+    int adapterLatencyMs = 0;
     bool readControl = true;  // false: stdin is not a control channel
     QList<NumberedFault> faults;
     QList<OddTime> oddTimes;

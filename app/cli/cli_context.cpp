@@ -7,7 +7,11 @@
 
 namespace kestrel::cli {
 
-CliContext::CliContext(bool verbose) : frontend(verbose) {}
+CliContext::CliContext(bool verbose) : frontend(verbose)
+{
+    QObject::connect(&comm, &RS_Comm::latencyReported, &comm,
+                     [this](int, const QString& line) { frontend.traceLine(line); });
+}
 
 bool CliContext::StartSimulator(const QString& preset)
 {

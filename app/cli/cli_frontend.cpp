@@ -46,6 +46,14 @@ void CliFrontend::appendConsole(const QString& text)
     }
 }
 
+void CliFrontend::traceLine(const QString& text)
+{
+    if (!verbose_)
+        return;
+    std::fprintf(stderr, "%s\n", TerminalText(PlainLines(text)).toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 void CliFrontend::clearConsole()
 {
     console_.clear();

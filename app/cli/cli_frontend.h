@@ -32,6 +32,9 @@ public:
     void answerOnly(const QString& question) { onlyQuestion_ = question; }
     bool lastAnswer() const { return lastAnswer_; }
 
+    // A line of its own on standard error with --verbose, outside the console's text.
+    void traceLine(const QString& text);
+
     // Everything the console received since the last clear.
     QString consoleText() const { return console_; }
     // Answers every question with yes (--yes).

@@ -102,6 +102,11 @@ int RS_Comm::OpenFailureOf(int port) const
     return port >= 1 && port <= kMaxPort ? ports_[static_cast<size_t>(port)].openFailure : 0;
 }
 
+LatencyGrant RS_Comm::LatencyOf(int port) const
+{
+    return port >= 1 && port <= kMaxPort ? ports_[static_cast<size_t>(port)].latency : LatencyGrant{};
+}
+
 int RS_Comm::errorNumberOf(const QSerialPort& serial) const
 {
     // The serial layer hides errno; map its categories back onto the
@@ -234,6 +239,8 @@ int RS_Comm::CommOpen(int port, const QString& portName, const QString& settings
     }
     if (!applySettings(opened, settings))
         return LastCommError.number;
+    rec->latency = RequestLowLatency(int(opened.handle()), path);
+    emit latencyReported(port, portName + QStringLiteral(": ") + DescribeLatency(rec->latency));
     return 0;
 }
 

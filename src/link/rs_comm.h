@@ -3,6 +3,8 @@
 // that report through their result and one last-error record, never by
 // throwing. Waiting for data is event-driven: nothing here spins.
 
+#include "link/low_latency.h"
+
 #include <QByteArray>
 #include <array>
 #include <QObject>
@@ -65,12 +67,19 @@ public:
     // failed since it last opened: a search tries many ports, and
     // LastOpenError keeps only the last of them.
     int OpenFailureOf(int port) const;
+    // What the driver granted when the port last opened.
+    LatencyGrant LatencyOf(int port) const;
+
+signals:
+    // Once per opening: "COM3: low latency granted (latency timer 1 ms)".
+    void latencyReported(int port, const QString& line);
 
 private:
     struct PortRecord {
         std::unique_ptr<QSerialPort> handle;
         bool open = false;
         int openFailure = 0;
+        LatencyGrant latency;
     };
     PortRecord* record(int port);
     void recordApiError(int number, const QString& routine);

@@ -15,8 +15,8 @@ QString EventName(const QString& line)
 
 class MqttSink : public ReadingSink {
 public:
-    MqttSink(const MqttSettings& settings, const QString& queuePath, MonitorLog& log, const QString& serial)
-        : publisher_(settings, queuePath)
+    MqttSink(const MqttSettings& settings, const QString& archivePath, MonitorLog& log, const QString& serial)
+        : publisher_(settings, QueuePathBeside(archivePath), archivePath)
     {
         QObject::connect(&publisher_, &MqttPublisher::event, &publisher_,
                          [&log, serial](const QString& line, const QVariantMap& values) {
@@ -47,10 +47,10 @@ private:
 
 }  // namespace
 
-ReadingSinkFactory MqttSinks(const MqttSettings& settings, const QString& queuePath, MonitorLog& log)
+ReadingSinkFactory MqttSinks(const MqttSettings& settings, const QString& archivePath, MonitorLog& log)
 {
-    return [settings, queuePath, &log](const archive::ProbeIdentity& probe) -> std::unique_ptr<ReadingSink> {
-        return std::make_unique<MqttSink>(settings, queuePath, log, probe.serial);
+    return [settings, archivePath, &log](const archive::ProbeIdentity& probe) -> std::unique_ptr<ReadingSink> {
+        return std::make_unique<MqttSink>(settings, archivePath, log, probe.serial);
     };
 }
 

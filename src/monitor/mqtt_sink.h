@@ -8,7 +8,9 @@
 
 namespace kestrel::monitor {
 
-// One publisher per probe, its queue in the archive file at queuePath.
-ReadingSinkFactory MqttSinks(const MqttSettings& settings, const QString& queuePath, MonitorLog& log);
+// One publisher per probe, its queue in its own file beside the archive file
+// at archivePath (messages an earlier version queued in the archive file
+// move there).
+ReadingSinkFactory MqttSinks(const MqttSettings& settings, const QString& archivePath, MonitorLog& log);
 
 }  // namespace kestrel::monitor

@@ -177,6 +177,21 @@ TEST(Cli, APortHeldByAnotherProgramIsNamedAsInUse)
     ::close(master);
 }
 
+// Each opening of a port says in --verbose what low latency it got; a
+// pseudo-terminal has none to give.
+TEST(Cli, VerboseSaysWhatEachOpeningGotOfLowLatency)
+{
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor")});
+    ASSERT_TRUE(sim.started());
+    const CliRun run = RunCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--verbose"), QStringLiteral("detect")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const qsizetype openings = run.err.count(QStringLiteral(" Open \n"));
+    EXPECT_GE(openings, 1) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QStringLiteral(": low latency not supported by this port\n")), openings) << run.err.toStdString();
+    const CliRun quiet = RunCli({QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("detect")});
+    EXPECT_FALSE(quiet.err.contains(QStringLiteral("low latency"))) << quiet.err.toStdString();
+}
+
 TEST(Cli, SimulateStartsItsOwnProbe)
 {
     const CliRun run = RunCli({QStringLiteral("--simulate=pelix-sd"), QStringLiteral("detect"), QStringLiteral("--json")});

@@ -92,6 +92,23 @@ TEST_F(RsCommTest, OpeningAMissingPortGivesTheSystemsNumberAndText)
     EXPECT_GT(text.size(), QStringLiteral("Error (2): CommOpen (CreateFile) - ").size());
 }
 
+// A pseudo-terminal has no driver to ask for low latency: the open succeeds,
+// says so once, and the port carries bytes as before.
+TEST_F(RsCommTest, APortWithoutLowLatencyOpensAndSaysSoOnce)
+{
+    EXPECT_EQ(comm_.LatencyOf(1).outcome, LatencyGrant::Outcome::NotSupported);
+    QStringList said;
+    QObject::connect(&comm_, &RS_Comm::latencyReported,
+                     [&](int port, const QString& line) { said << QStringLiteral("%1 %2").arg(port).arg(line); });
+    comm_.CommClose(1);
+    ASSERT_EQ(comm_.CommOpen(1, QStringLiteral("COM1"), kSettings), 0);
+    directory_.addExplicitPath(QStringLiteral("/dev/kestrel-no-such-port"));
+    ASSERT_NE(comm_.CommOpen(2, QStringLiteral("COM2"), kSettings), 0);  // a failed open says nothing
+    EXPECT_EQ(said, QStringList{QStringLiteral("1 COM1: low latency not supported by this port")});
+    WriteToPort(QByteArray("ok\0k", 4));
+    EXPECT_EQ(ReadWhenWaiting(4), QByteArray("ok\0k", 4));
+}
+
 TEST_F(RsCommTest, APortHeldByAnotherProgramIsInUseNotForbidden)
 {
     RS_Comm other(directory_);  // another program's serial layer

@@ -3,16 +3,21 @@
 // lost or repeated across a broker outage.
 #include "archive/archive.h"
 #include "shell/data_directory.h"
+#include "support/former_mqtt_queue.h"
 #include "support/monitor_process.h"
 #include "support/mosquitto_broker.h"
 #include "support/sim_process.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kestrel;
 using namespace kestrel::test;
@@ -256,4 +261,39 @@ TEST(MonitorMqtt, StatusShowsPortsProbesAndABrokerThatIsDown)
     EXPECT_EQ(exitCode, 1);
     QTemporaryDir never;
     EXPECT_EQ(RunCli({QStringLiteral("--data-dir"), never.path(), QStringLiteral("monitor"), QStringLiteral("--status")}).exitCode, 1);
+}
+
+// A monitor upgraded from a version that queued in the archive file publishes
+// what was still queued there, and keeps its queue in its own file from then on.
+TEST(MonitorMqtt, WhatAnEarlierVersionQueuedInTheArchiveFileIsPublished)
+{
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start()) << broker.Log().toStdString();
+    SimProcess sim(Sim("zimov", "MQTTQ6"));
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir data;
+    const QString archivePath = archive::ArchivePath(DataDirectory(data.path()));
+    {
+        archive::Archive archive;
+        ASSERT_TRUE(archive.Open(archivePath)) << archive.ErrorText().toStdString();
+    }
+    const qint64 takenMs = QDateTime::currentMSecsSinceEpoch() - 60000;
+    const QString error = AddFormerQueue(archivePath, {{7, QStringLiteral("MQTTQ6"), takenMs,
+                                                        QStringLiteral("kestrelgauge/MQTTQ6/state"),
+                                                        R"({"serial":"MQTTQ6","queued_by":"earlier"})"}});
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    MqttSubscriber live(broker.Port(), {QStringLiteral("kestrelgauge/+/state")}, QStringLiteral("former"));
+    ASSERT_TRUE(live.WaitConnected());
+
+    MonitorProcess monitor(data.path(), Broker(broker) + QStringList{QStringLiteral("--download-every"),
+                                                                     QStringLiteral("0"), QStringLiteral("--port"),
+                                                                     sim.ptyPath()});
+    ASSERT_TRUE(live.WaitFor([](const Messages& m) {
+        return std::any_of(m.begin(), m.end(), [](const MqttSubscriber::Message& message) {
+            return message.payload.contains("\"queued_by\":\"earlier\"");
+        });
+    }, kFindMs)) << broker.Log().toStdString();
+    ASSERT_TRUE(monitor.terminate(5000));
+    EXPECT_FALSE(HasQueueTable(archivePath));
+    EXPECT_TRUE(HasQueueTable(QFileInfo(archivePath).dir().filePath(QStringLiteral("mqtt-queue.sqlite"))));
 }

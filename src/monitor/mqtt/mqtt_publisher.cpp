@@ -21,10 +21,11 @@ bool SameIdentity(const archive::ProbeIdentity& a, const archive::ProbeIdentity&
 
 }  // namespace
 
-MqttPublisher::MqttPublisher(const MqttSettings& settings, const QString& queuePath, QObject* parent)
+MqttPublisher::MqttPublisher(const MqttSettings& settings, const QString& queuePath, const QString& formerQueuePath,
+                             QObject* parent)
     : QObject(parent), settings_(settings)
 {
-    queue_.Open(queuePath);
+    queue_.Open(queuePath, formerQueuePath);
     dropReport_.setSingleShot(true);
     connect(&dropReport_, &QTimer::timeout, this, &MqttPublisher::ReportDropped);
 }

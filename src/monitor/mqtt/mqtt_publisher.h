@@ -26,8 +26,10 @@ namespace kestrel::monitor {
 class MqttPublisher : public QObject {
     Q_OBJECT
 public:
-    // queuePath: the database file holding the queue (the monitor's archive file).
-    MqttPublisher(const MqttSettings& settings, const QString& queuePath, QObject* parent = nullptr);
+    // queuePath: the database file holding the queue; formerQueuePath: a file
+    // whose queued messages move there (the archive file of earlier versions).
+    MqttPublisher(const MqttSettings& settings, const QString& queuePath, const QString& formerQueuePath = QString(),
+                  QObject* parent = nullptr);
     // Without Offline() first the broker publishes the will ("offline").
     ~MqttPublisher() override;
 

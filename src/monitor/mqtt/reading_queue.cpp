@@ -39,7 +39,17 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS mqtt_queue_by_age ON mqtt_queue (serial, taken_ms)",
 };
 
+QString Fault(const QSqlQuery& query)
+{
+    return query.lastError().text();
+}
+
 }  // namespace
+
+QString QueuePathBeside(const QString& archivePath)
+{
+    return QFileInfo(archivePath).dir().filePath(QStringLiteral("mqtt-queue.sqlite"));
+}
 
 ReadingQueue::ReadingQueue() : connectionName_(NextConnectionName()) {}
 
@@ -60,7 +70,7 @@ bool ReadingQueue::Fail(const QString& what, const QString& detail)
     return false;
 }
 
-bool ReadingQueue::Open(const QString& path)
+bool ReadingQueue::Open(const QString& path, const QString& formerPath)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return Fail(QStringLiteral("cannot create the folder of"), path);
@@ -70,17 +80,96 @@ bool ReadingQueue::Open(const QString& path)
     if (!db.open())
         return Fail(path, db.lastError().text());
     QSqlQuery query(db);
-    // The archive shares the file: WAL lets readers and one writer work side
-    // by side. NORMAL keeps every committed message through a crash of the
-    // program; only a power cut may take the latest few.
+    // The probes' queues share the file: WAL lets readers and one writer work
+    // side by side. NORMAL keeps every committed message through a crash of
+    // the program; only a power cut may take the latest few.
     for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"})
         if (!query.exec(QLatin1String(statement)))
-            return Fail(path, query.lastError().text());
-    for (const char* statement : kSchema)
-        if (!query.exec(QLatin1String(statement)))
-            return Fail(path, query.lastError().text());
+            return Fail(path, Fault(query));
+    const QString schemaError = EnsureSchema();
+    if (!schemaError.isEmpty()) {
+        db.close();
+        return Fail(path, schemaError);
+    }
+    if (!MoveFormerQueue(formerPath)) {
+        db.close();
+        return false;
+    }
     error_.clear();
     return true;
+}
+
+// Inside the write lock, so that queues opening a new file at once create
+// its table once.
+QString ReadingQueue::EnsureSchema()
+{
+    QSqlDatabase db = Database(connectionName_);
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return Fault(query);
+    QString error;
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        error = Fault(query);
+    const int version = error.isEmpty() ? query.value(0).toInt() : 0;
+    query.finish();
+    if (error.isEmpty() && version > kQueueSchemaVersion)
+        error = QStringLiteral("the queue was written by a newer version (schema %1)").arg(version);
+    for (const char* statement : kSchema)
+        if (error.isEmpty() && version < kQueueSchemaVersion && !query.exec(QLatin1String(statement)))
+            error = Fault(query);
+    if (error.isEmpty() && version < kQueueSchemaVersion
+        && !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kQueueSchemaVersion)))
+        error = Fault(query);
+    if (!error.isEmpty()) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return error;
+    }
+    return query.exec(QStringLiteral("COMMIT")) ? QString() : Fault(query);
+}
+
+// Earlier versions kept the queue in the archive file. Its messages move
+// here with their ids, in one transaction over both files that also drops
+// the old table. Each file commits through its own log, so a crash may part
+// the two commits; the ids make the next opening find the moved messages
+// already here and drop the old table without adding any twice.
+bool ReadingQueue::MoveFormerQueue(const QString& formerPath)
+{
+    if (formerPath.isEmpty() || !QFileInfo::exists(formerPath))
+        return true;  // attaching would create it
+    if (QFileInfo(formerPath).canonicalFilePath() == QFileInfo(Database(connectionName_).databaseName()).canonicalFilePath())
+        return true;
+    QSqlDatabase db = Database(connectionName_);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("ATTACH DATABASE ? AS former"));
+    query.addBindValue(formerPath);
+    if (!query.exec())
+        return Fail(QStringLiteral("cannot read the former queue in %1").arg(formerPath), Fault(query));
+    QString error;
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        error = Fault(query);
+    bool present = false;
+    if (error.isEmpty()) {
+        if (query.exec(QStringLiteral("SELECT COUNT(*) FROM former.sqlite_master WHERE type = 'table' AND name = 'mqtt_queue'"))
+            && query.next())
+            present = query.value(0).toInt() > 0;
+        else
+            error = Fault(query);
+        query.finish();
+    }
+    const char* const move[] = {
+        "INSERT OR IGNORE INTO main.mqtt_queue (id, serial, taken_ms, topic, payload)"
+        " SELECT id, serial, taken_ms, topic, payload FROM former.mqtt_queue",
+        "DROP TABLE former.mqtt_queue",
+    };
+    for (const char* statement : move)
+        if (error.isEmpty() && present && !query.exec(QLatin1String(statement)))
+            error = Fault(query);
+    if (error.isEmpty() && !query.exec(QStringLiteral("COMMIT")))
+        error = Fault(query);
+    if (!error.isEmpty())
+        query.exec(QStringLiteral("ROLLBACK"));
+    query.exec(QStringLiteral("DETACH DATABASE former"));
+    return error.isEmpty() || Fail(QStringLiteral("cannot move the former queue from %1").arg(formerPath), error);
 }
 
 bool ReadingQueue::IsOpen() const

@@ -1,11 +1,13 @@
 #pragma once
-// Messages waiting for their broker, kept on disk in the archive file (table
-// mqtt_queue) so that neither a broker away for days nor a restart of the
-// monitor loses a reading. A message leaves the queue only when the broker
-// acknowledged it; messages older than the bound are dropped, oldest first.
+// Messages waiting for their broker, kept on disk in a file of their own
+// (ARCHIVE/mqtt-queue.sqlite beside the archive, table mqtt_queue) so that
+// neither a broker away for days nor a restart of the monitor loses a
+// reading, and the archive's writers never wait on the queue's. A message
+// leaves the queue only when the broker acknowledged it; messages older than
+// the bound are dropped, oldest first.
 //
 // One queue object is one database connection, used from one thread; several
-// (one per probe) may share the file with the archive's own connections.
+// (one per probe) share the file.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,6 +17,12 @@
 #include <chrono>
 
 namespace kestrel::monitor {
+
+// The schema version of the queue's file (PRAGMA user_version).
+constexpr int kQueueSchemaVersion = 1;
+
+// The queue's file in the folder of the archive file at archivePath.
+QString QueuePathBeside(const QString& archivePath);
 
 class ReadingQueue {
 public:
@@ -30,7 +38,10 @@ public:
     ReadingQueue& operator=(const ReadingQueue&) = delete;
 
     // Opens (creating when missing) the file and the table. False with ErrorText().
-    bool Open(const QString& path);
+    // formerPath: a file that may still hold queued messages in a table of
+    // the same name (the archive file, where earlier versions kept the
+    // queue); they are moved here on opening.
+    bool Open(const QString& path, const QString& formerPath = QString());
     bool IsOpen() const;
     QString ErrorText() const { return error_; }
 
@@ -52,6 +63,8 @@ public:
 
 private:
     bool Fail(const QString& what, const QString& detail);
+    QString EnsureSchema();
+    bool MoveFormerQueue(const QString& formerPath);
 
     QString connectionName_;
     QString error_;

@@ -153,7 +153,7 @@ TEST(MqttFailures, TheSameFailureIsRepeatedOnlyAfterTheRepeatTime)
     ASSERT_TRUE(gone.Stop());
     MqttSettings settings = Local(gone.Port());
     settings.failureRepeatEvery = std::chrono::seconds(4);
-    const auto w = Watch(settings, dir.filePath(QStringLiteral("archive.sqlite")));
+    const auto w = Watch(settings, dir.filePath(QStringLiteral("mqtt-queue.sqlite")));
     w->publisher->Online(kProbe);
     w->publisher->Reading(kProbe, ReadingAt(QDateTime::currentDateTime()));
     ASSERT_TRUE(WaitUntil([&] { return w->Down().size() == 1; }, MosquittoBroker::kDeadlineMs));
@@ -180,7 +180,7 @@ TEST(MqttFailures, ALateBrokerIsReachedWithinTheLongestDelay)
         settings.reconnectMaxSeconds = 2;
         settings.tls = withTls;
         settings.caFile = withTls ? late.CaFile() : QString();
-        const auto w = Watch(settings, dir.filePath(QStringLiteral("archive.sqlite")));
+        const auto w = Watch(settings, dir.filePath(QStringLiteral("mqtt-queue.sqlite")));
         w->publisher->Online(kProbe);
         ASSERT_TRUE(WaitUntil([&] { return !w->Down().isEmpty(); }, MosquittoBroker::kDeadlineMs));
         QElapsedTimer away;
@@ -205,7 +205,7 @@ TEST(MqttFailures, DroppedReadingsAreCountedOnceAWhile)
     MqttSettings settings = Local(gone.Port());
     settings.queueMaxAge = std::chrono::seconds(60);
     settings.dropReportEvery = std::chrono::seconds(3);
-    const auto w = Watch(settings, dir.filePath(QStringLiteral("archive.sqlite")));
+    const auto w = Watch(settings, dir.filePath(QStringLiteral("mqtt-queue.sqlite")));
     w->publisher->Online(kProbe);
     const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
     for (int i = 0; i < 20; ++i)

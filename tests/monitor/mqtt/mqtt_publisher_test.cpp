@@ -77,7 +77,7 @@ protected:
 
     std::unique_ptr<MqttPublisher> Publisher(const MqttSettings& s)
     {
-        auto publisher = std::make_unique<MqttPublisher>(s, dir.filePath(QStringLiteral("ARCHIVE/archive.sqlite")));
+        auto publisher = std::make_unique<MqttPublisher>(s, dir.filePath(QStringLiteral("ARCHIVE/mqtt-queue.sqlite")));
         EXPECT_TRUE(publisher->IsReady()) << publisher->ErrorText().toStdString();
         QObject::connect(publisher.get(), &MqttPublisher::event, [this](const QString& line) { events << line; });
         return publisher;
@@ -339,7 +339,7 @@ TEST(MqttPublishingTls, PublishesToABrokerItTrustsThroughTheCaFile)
     settings.port = broker.Port();
     settings.tls = true;
     settings.caFile = broker.CaFile();
-    MqttPublisher publisher(settings, dir.filePath(QStringLiteral("archive.sqlite")));
+    MqttPublisher publisher(settings, dir.filePath(QStringLiteral("mqtt-queue.sqlite")));
     QStringList events;
     QObject::connect(&publisher, &MqttPublisher::event, [&](const QString& line) { events << line; });
     publisher.Online(kCellar);

@@ -1,6 +1,9 @@
 // The on-disk queue of messages waiting for the broker.
 #include "support/qt_printers.h"
 
+#include "support/former_mqtt_queue.h"
+
+#include "archive/archive.h"
 #include "monitor/mqtt/reading_queue.h"
 
 #include <QSqlDatabase>
@@ -10,6 +13,8 @@
 #include <gtest/gtest.h>
 
 using namespace kestrel::monitor;
+using kestrel::test::AddFormerQueue;
+using kestrel::test::HasQueueTable;
 
 namespace {
 
@@ -24,7 +29,7 @@ QVector<qint64> Ids(const QVector<ReadingQueue::Message>& messages)
 TEST(ReadingQueue, KeepsEachProbesOrderAndNeverReusesAnId)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("ARCHIVE/archive.sqlite"));
+    const QString path = dir.filePath(QStringLiteral("ARCHIVE/mqtt-queue.sqlite"));
     ReadingQueue queue;
     ASSERT_TRUE(queue.Open(path)) << queue.ErrorText().toStdString();
     const QDateTime now = QDateTime::currentDateTime();
@@ -43,10 +48,10 @@ TEST(ReadingQueue, KeepsEachProbesOrderAndNeverReusesAnId)
     EXPECT_EQ(Ids(queue.After(QStringLiteral("A"), a2, 10)), (QVector<qint64>{a3}));
 }
 
-TEST(ReadingQueue, SharesTheArchiveFileAndSurvivesReopening)
+TEST(ReadingQueue, SurvivesReopeningInAFileWithOtherTables)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    const QString path = dir.filePath(QStringLiteral("mqtt-queue.sqlite"));
     {
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
         other.setDatabaseName(path);
@@ -66,6 +71,103 @@ TEST(ReadingQueue, SharesTheArchiveFileAndSurvivesReopening)
     EXPECT_EQ(reopened.Count(QStringLiteral("A")), 2);
     EXPECT_EQ(reopened.DropBefore(QStringLiteral("A"), QDateTime::currentDateTime().addDays(-1)), 1);
     EXPECT_EQ(reopened.After(QStringLiteral("A"), 0, 10).first().payload, QByteArray("new"));
+}
+
+// An archive file as earlier versions left it, holding messages the broker
+// had not acknowledged (ids 3, 5 and 8: the others went out).
+QString ArchiveWithQueuedMessages(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("ARCHIVE/archive.sqlite"));
+    {
+        kestrel::archive::Archive archive;
+        EXPECT_TRUE(archive.Open(path)) << archive.ErrorText().toStdString();
+    }
+    const QString error = AddFormerQueue(path, {{3, QStringLiteral("A"), 1000, QStringLiteral("t/A"), "a3"},
+                                                {5, QStringLiteral("B"), 2000, QStringLiteral("t/B"), "b5"},
+                                                {8, QStringLiteral("A"), 3000, QStringLiteral("t/A"), "a8"}});
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return path;
+}
+
+QStringList IdsAndPayloads(ReadingQueue& queue, const QString& serial)
+{
+    QStringList messages;
+    for (const ReadingQueue::Message& m : queue.After(serial, 0, 10))
+        messages << QStringLiteral("%1:%2").arg(m.id).arg(QString::fromLatin1(m.payload));
+    return messages;
+}
+
+TEST(ReadingQueue, MovesWhatTheArchiveFileStillQueuedIntoItsOwnFileOnce)
+{
+    QTemporaryDir dir;
+    const QString archivePath = ArchiveWithQueuedMessages(dir);
+    const QString queuePath = QueuePathBeside(archivePath);
+    EXPECT_EQ(queuePath, dir.filePath(QStringLiteral("ARCHIVE/mqtt-queue.sqlite")));
+    {
+        ReadingQueue queue;
+        ASSERT_TRUE(queue.Open(queuePath, archivePath)) << queue.ErrorText().toStdString();
+        EXPECT_EQ(IdsAndPayloads(queue, QStringLiteral("A")), (QStringList{QStringLiteral("3:a3"), QStringLiteral("8:a8")}));
+        EXPECT_EQ(IdsAndPayloads(queue, QStringLiteral("B")), QStringList{QStringLiteral("5:b5")});
+        EXPECT_GT(queue.Add(QStringLiteral("A"), QDateTime::currentDateTime(), QStringLiteral("t/A"), "new"), 8);
+    }
+    EXPECT_FALSE(HasQueueTable(archivePath));
+    kestrel::archive::Archive archive;  // still an archive this program opens
+    EXPECT_TRUE(archive.Open(archivePath)) << archive.ErrorText().toStdString();
+
+    ReadingQueue reopened;
+    ASSERT_TRUE(reopened.Open(queuePath, archivePath));
+    EXPECT_EQ(reopened.Count(QStringLiteral("A")), 3);
+    EXPECT_EQ(reopened.Count(QStringLiteral("B")), 1);
+}
+
+// Each file commits through its own log: a crash between the two commits
+// leaves the messages here and the old table there. The next opening adds
+// none of them twice and still drops the old table.
+TEST(ReadingQueue, AMoveCutInTwoByACrashAddsNothingTwice)
+{
+    QTemporaryDir dir;
+    const QString archivePath = ArchiveWithQueuedMessages(dir);
+    const QString queuePath = QueuePathBeside(archivePath);
+    {
+        ReadingQueue queue;
+        ASSERT_TRUE(queue.Open(queuePath));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("crash"));
+        db.setDatabaseName(queuePath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("ATTACH DATABASE ? AS former"));
+        query.addBindValue(archivePath);
+        ASSERT_TRUE(query.exec());
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO mqtt_queue SELECT * FROM former.mqtt_queue")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("crash"));
+    ASSERT_TRUE(HasQueueTable(archivePath));
+
+    ReadingQueue queue;
+    ASSERT_TRUE(queue.Open(queuePath, archivePath)) << queue.ErrorText().toStdString();
+    EXPECT_EQ(IdsAndPayloads(queue, QStringLiteral("A")), (QStringList{QStringLiteral("3:a3"), QStringLiteral("8:a8")}));
+    EXPECT_EQ(queue.Count(QStringLiteral("B")), 1);
+    EXPECT_FALSE(HasQueueTable(archivePath));
+}
+
+TEST(ReadingQueue, RefusesAFileOfANewerSchema)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mqtt-queue.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = %1").arg(kQueueSchemaVersion + 1));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    ReadingQueue queue;
+    EXPECT_FALSE(queue.Open(path));
+    EXPECT_TRUE(queue.ErrorText().contains(QStringLiteral("newer version"))) << queue.ErrorText().toStdString();
 }
 
 }  // namespace
