@@ -6,23 +6,16 @@ namespace kestrel::monitor {
 
 namespace {
 
-// "broker connected" -> "broker-connected": the log's event names.
-QString EventName(const QString& line)
-{
-    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return words.mid(0, 2).join(QLatin1Char('-')).remove(QLatin1Char(':'));
-}
-
 class MqttSink : public ReadingSink {
 public:
     MqttSink(const MqttSettings& settings, const QString& archivePath, MonitorLog& log, const QString& serial)
         : publisher_(settings, QueuePathBeside(archivePath), archivePath)
     {
         QObject::connect(&publisher_, &MqttPublisher::event, &publisher_,
-                         [&log, serial](const QString& line, const QVariantMap& values) {
+                         [&log, serial](const QString& line, const QVariantMap& values, const QString& name) {
                              QVariantMap fields = values;
                              fields.insert(QStringLiteral("serial"), serial);
-                             log.Event(EventName(line), QStringLiteral("probe %1: %2").arg(serial, line), fields);
+                             log.Event(name, QStringLiteral("probe %1: %2").arg(serial, line), fields);
                          });
         if (!publisher_.IsReady())
             log.Event(QStringLiteral("mqtt-queue"), QStringLiteral("probe %1: %2").arg(serial, publisher_.ErrorText()),

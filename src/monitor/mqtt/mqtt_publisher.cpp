@@ -14,6 +14,14 @@ namespace {
 // few enough that the queue, not memory, holds a long backlog.
 constexpr int kWindow = 100;
 
+// The names of the log's events, as a reader of the JSON log filters them.
+const QString kBrokerConnected = QStringLiteral("broker-connected");
+const QString kBrokerLost = QStringLiteral("broker-lost");
+const QString kBrokerDown = QStringLiteral("broker-down");
+const QString kBrokerError = QStringLiteral("broker-error");
+const QString kQueueFull = QStringLiteral("queue-full");
+const QString kQueueFailed = QStringLiteral("mqtt-queue");
+
 bool SameIdentity(const archive::ProbeIdentity& a, const archive::ProbeIdentity& b)
 {
     return a.serial == b.serial && a.deviceCode == b.deviceCode && a.firmware == b.firmware;
@@ -63,7 +71,7 @@ void MqttPublisher::StartClient()
     connect(client_.get(), &MqttClient::connected, this, [this] {
         downBecause_.clear();
         stateSince_ = NowWithOffset();
-        Report(QStringLiteral("broker connected"));
+        Report(kBrokerConnected, QStringLiteral("broker connected"));
         Announce();
         SendQueued();
     });
@@ -77,7 +85,7 @@ void MqttPublisher::StartClient()
     connect(client_.get(), &MqttClient::published, this, &MqttPublisher::Acknowledge);
     QString error;
     if (!client_->Start(&error))
-        Report(QStringLiteral("broker: %1").arg(error));
+        Report(kBrokerError, QStringLiteral("broker: %1").arg(error));
 }
 
 void MqttPublisher::Announce()
@@ -93,7 +101,7 @@ void MqttPublisher::Reading(const archive::ProbeIdentity& probe, const archive::
     if (!IsReady())
         return;
     if (queue_.Add(probe.serial, reading.time, StateTopic(settings_, probe.serial), StatePayload(probe, reading)) < 0)
-        Report(queue_.ErrorText());
+        Report(kQueueFailed, queue_.ErrorText());
     DropExpired(probe.serial);
     SendQueued();
 }
@@ -143,7 +151,7 @@ void MqttPublisher::Acknowledge(int mid)
 void MqttPublisher::RemoveAcknowledged()
 {
     if (!queue_.Remove(acknowledged_))
-        Report(queue_.ErrorText());
+        Report(kQueueFailed, queue_.ErrorText());
     acknowledged_.clear();
     SendQueued();
     if (inFlight_.isEmpty() && queue_.Count(serial_) == 0)
@@ -170,7 +178,7 @@ void MqttPublisher::ReportDropped()
 {
     if (droppedUnreported_ == 0)
         return;
-    Report(QStringLiteral("queue full: dropped %1 oldest readings").arg(droppedUnreported_),
+    Report(kQueueFull, QStringLiteral("queue full: dropped %1 oldest readings").arg(droppedUnreported_),
            {{QStringLiteral("dropped"), droppedUnreported_}});
     droppedUnreported_ = 0;
     dropReported_.start();
@@ -200,12 +208,12 @@ void MqttPublisher::BrokerDown(const QString& reason, bool lost)
         line += QStringLiteral(", the oldest taken %1").arg(oldest.toString(Qt::ISODate));
         fields.insert(QStringLiteral("oldest_queued"), oldest.toString(Qt::ISODate));
     }
-    Report(line, fields);
+    Report(lost ? kBrokerLost : kBrokerDown, line, fields);
 }
 
-void MqttPublisher::Report(const QString& line, const QVariantMap& fields)
+void MqttPublisher::Report(const QString& name, const QString& line, const QVariantMap& fields)
 {
-    emit event(line, fields);
+    emit event(line, fields, name);
 }
 
 }  // namespace kestrel::monitor

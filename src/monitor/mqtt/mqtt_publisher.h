@@ -57,8 +57,8 @@ public:
 signals:
     // One line for the monitor's log: "broker connected", "broker lost: ...",
     // "broker down: ...", "queue full: dropped N oldest readings", ...; fields
-    // carry its values for a JSON log.
-    void event(const QString& line, const QVariantMap& fields = {});
+    // carry its values for a JSON log, and name says what happened.
+    void event(const QString& line, const QVariantMap& fields, const QString& name);
     // Every queued reading of the probe was acknowledged.
     void drained();
     // After Offline(): the connection is closed.
@@ -73,7 +73,7 @@ private:
     void DropExpired(const QString& serial);
     void ReportDropped();
     void BrokerDown(const QString& reason, bool lost);
-    void Report(const QString& line, const QVariantMap& fields = {});
+    void Report(const QString& name, const QString& line, const QVariantMap& fields = {});
 
     MqttSettings settings_;
     ReadingQueue queue_;

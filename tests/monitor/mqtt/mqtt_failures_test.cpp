@@ -29,6 +29,7 @@ const ProbeIdentity kProbe{QStringLiteral("55501"), QStringLiteral("MELTIKA"), Q
 struct Watched {
     std::unique_ptr<MqttPublisher> publisher;
     QStringList lines;
+    QStringList names;  // each line's event name
     QVector<qint64> at;  // when each line came, ms since the publisher started
     QElapsedTimer clock;
 
@@ -40,8 +41,10 @@ std::unique_ptr<Watched> Watch(const MqttSettings& settings, const QString& queu
     auto w = std::make_unique<Watched>();
     w->publisher = std::make_unique<MqttPublisher>(settings, queuePath);
     Watched* raw = w.get();
-    QObject::connect(w->publisher.get(), &MqttPublisher::event, [raw](const QString& line) {
+    QObject::connect(w->publisher.get(), &MqttPublisher::event,
+                     [raw](const QString& line, const QVariantMap&, const QString& name) {
         raw->lines << line;
+        raw->names << name;
         raw->at << raw->clock.elapsed();
     });
     w->clock.start();
@@ -136,6 +139,7 @@ TEST(MqttFailures, EachCauseIsNamedInPlainWordsWithTheQueue)
             << w->lines.join(u'\n').toStdString();
         const QString line = w->Down().first();
         EXPECT_TRUE(line.startsWith(QLatin1String("broker down: "))) << line.toStdString();
+        EXPECT_EQ(w->names.at(w->lines.indexOf(line)), QStringLiteral("broker-down"));  // whatever the cause's words
         EXPECT_TRUE(line.contains(QLatin1String(c.words))) << line.toStdString();
         EXPECT_TRUE(line.contains(QLatin1String("; 1 readings queued, the oldest taken 20"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QLatin1String("wrong")));  // the password is never shown
@@ -213,6 +217,7 @@ TEST(MqttFailures, DroppedReadingsAreCountedOnceAWhile)
     EXPECT_EQ(w->lines.filter(QStringLiteral("queue full")), QStringList{QStringLiteral("queue full: dropped 1 oldest readings")});
     ASSERT_TRUE(WaitUntil([&] { return w->lines.filter(QStringLiteral("queue full")).size() == 2; }, 10000));
     EXPECT_EQ(w->lines.filter(QStringLiteral("queue full")).last(), QStringLiteral("queue full: dropped 19 oldest readings"));
+    EXPECT_EQ(w->names.count(QStringLiteral("queue-full")), 2);
 }
 
 }  // namespace
