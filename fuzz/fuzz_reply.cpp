@@ -18,7 +18,7 @@
 #include "protocol/framing.h"
 #include "protocol/reply_intake.h"
 #include "shell/application_state.h"
-#include "shell/frontend.h"
+#include "shell/quiet_frontend.h"
 #include "shell/text_helpers.h"
 
 #include <QStringList>
@@ -56,12 +56,10 @@ constexpr std::array<HvSwitchState, 4> kHvStates{HvSwitchState::Unchecked, HvSwi
                                                   HvSwitchState::Grayed, HvSwitchState::Grayed};
 
 // Keeps only a count, so the texts are still built but cost no memory.
-class CountingFrontend : public Frontend {
+class CountingFrontend : public QuietFrontend {
 public:
     void appendConsole(const QString& text) override { consoleChars += text.size(); }
-    void clearConsole() override {}
     void showMessage(const QString&, MessageIcon, const QString&) override { ++messages; }
-    bool askYesNo(const QString&, const QString&) override { return false; }
 
     qsizetype consoleChars = 0;
     int messages = 0;

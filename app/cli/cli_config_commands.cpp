@@ -350,7 +350,7 @@ int WriteServiceFromCli(CliContext& ctx, const QList<Assignment>& assignments, S
 
 // The command line's face during an upgrade: everything goes to the usual
 // front end, and the section gauge becomes a bar on a terminal.
-class UpgradeFrontend : public Frontend {
+class UpgradeFrontend : public Frontend, public NoWindowDisplays {
 public:
     explicit UpgradeFrontend(CliFrontend& inner) : inner_(inner) {}
 
@@ -363,6 +363,26 @@ public:
     }
     bool askYesNo(const QString& text, const QString& title) override { return inner_.askYesNo(text, title); }
     void processEvents() override { inner_.processEvents(); }
+    int askRecordsDialog(DownloadPhase phase, const QString& caption, const QString& first,
+                         const QString& last) override
+    {
+        return inner_.askRecordsDialog(phase, caption, first, last);
+    }
+    QString askOpenFileName(const QString& title, const QString& description, const QString& pattern) override
+    {
+        return inner_.askOpenFileName(title, description, pattern);
+    }
+    QString askText(const QString& prompt, const QString& title, const QString& text, bool* cancelled) override
+    {
+        return inner_.askText(prompt, title, text, cancelled);
+    }
+    void beep(int frequencyHz, int durationMs) override { inner_.beep(frequencyHz, durationMs); }
+    void showProgressWindow() override { inner_.showProgressWindow(); }
+    void setProgressText(const QString& text, const QString& title) override { inner_.setProgressText(text, title); }
+    void closeProgressWindow() override { inner_.closeProgressWindow(); }
+    void setProgressGauge(int percent) override { inner_.setProgressGauge(percent); }
+    bool takeCancelRequest() override { return inner_.takeCancelRequest(); }
+    void showUpgradeLines(const QStringList&) override {}  // thousands of lines: the bar says enough
     void setUpgradeProgress(int percent, const GaugeColours& colours) override;
     void showUpgradePanel(bool visible) override
     {

@@ -8,7 +8,7 @@
 
 namespace kestrel::cli {
 
-class CliFrontend : public Frontend {
+class CliFrontend : public Frontend, public NoWindowDisplays {
 public:
     explicit CliFrontend(bool verbose) : verbose_(verbose) {}
 
@@ -23,6 +23,23 @@ public:
     void setProgressText(const QString& text, const QString& title) override;
     void closeProgressWindow() override;
     bool takeCancelRequest() override;
+    // The command line takes files and the service password as arguments or
+    // on standard input itself: the core never has to ask for them here.
+    QString askOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString askText(const QString&, const QString&, const QString&, bool* cancelled) override
+    {
+        if (cancelled)
+            *cancelled = true;
+        return {};
+    }
+    void beep(int, int) override {}
+    // The progress bar is drawn from the loop's own texts (setProgressText).
+    void showProgressWindow() override {}
+    void setProgressGauge(int) override {}
+    // Only the upgrade command shows the upgrade's progress, through its own front end.
+    void showUpgradePanel(bool) override {}
+    void showUpgradeLines(const QStringList&) override {}
+    void setUpgradeProgress(int, const GaugeColours&) override {}
 
     // Which download phases to read; with `yes` nothing is asked.
     void setPhaseChoice(bool records, bool spectra, bool yes);

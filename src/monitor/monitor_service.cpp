@@ -111,6 +111,10 @@ void MonitorService::StartSession(const QString& port)
         log_.Event(QStringLiteral("download-started"), QStringLiteral("downloading probe %1 on %2").arg(serial, p),
                    Fields(p, serial));
     });
+    connect(thread, &ProbeThread::told, this, [this](const QString& p, const QString& text) {
+        log_.Event(QStringLiteral("probe-told"), QStringLiteral("%1: %2").arg(p, text),
+                   {{QStringLiteral("port"), p}, {QStringLiteral("text"), text}});
+    });
     connect(thread, &ProbeThread::problem, this, [this](const QString& p, const QString& text) {
         log_.Event(QStringLiteral("problem"), QStringLiteral("%1: %2").arg(p, text),
                    {{QStringLiteral("port"), p}, {QStringLiteral("problem"), text}});

@@ -11,11 +11,12 @@
 #include "monitor/monitor_log.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
-#include "shell/quiet_frontend.h"
+#include "shell/frontend.h"
 #include "shell/text_helpers.h"
 
 #include <QDateTime>
 #include <algorithm>
+#include <functional>
 
 namespace kestrel::monitor {
 
@@ -23,14 +24,49 @@ namespace {
 
 // Nobody sits at a monitor: every phase of a download is read whole, and a
 // stop request ends a reading loop after its current item.
-class UnattendedFrontend : public QuietFrontend {
+constexpr int16_t kLogLanguage = 1;  // English
+
+// Nobody sits at the monitor: what the core would tell a user goes to the
+// log, every download phase is read, and nothing else is asked.
+class UnattendedFrontend : public Frontend, public NoWindowDisplays {
 public:
-    explicit UnattendedFrontend(const std::atomic<bool>& stop) : stop_(stop) {}
+    UnattendedFrontend(const std::atomic<bool>& stop, std::function<void(const QString&)> tell)
+        : stop_(stop), tell_(std::move(tell))
+    {
+    }
+    // The console is the byte trace of the service console, not for the log.
+    void appendConsole(const QString&) override {}
+    void clearConsole() override {}
+    void showMessage(const QString& text, MessageIcon, const QString&) override { tell_(text.simplified()); }
+    bool askYesNo(const QString& text, const QString&) override
+    {
+        tell_(QStringLiteral("not confirmed, nobody to ask: %1").arg(text.simplified()));
+        return false;
+    }
     int askRecordsDialog(DownloadPhase, const QString&, const QString&, const QString&) override { return 1; }
+    QString askOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString askText(const QString&, const QString&, const QString&, bool* cancelled) override
+    {
+        if (cancelled)
+            *cancelled = true;
+        return {};
+    }
+    void beep(int, int) override {}
+    // Downloads are logged when they end, with their counts.
+    void showProgressWindow() override {}
+    void setProgressText(const QString&, const QString&) override {}
+    void closeProgressWindow() override {}
+    void setProgressGauge(int) override {}
     bool takeCancelRequest() override { return stop_.load(); }
+    void processEvents() override {}
+    // The monitor never upgrades firmware.
+    void showUpgradePanel(bool) override {}
+    void showUpgradeLines(const QStringList&) override {}
+    void setUpgradeProgress(int, const GaugeColours&) override {}
 
 private:
     const std::atomic<bool>& stop_;
+    std::function<void(const QString&)> tell_;
 };
 
 // Why a download did not read everything, in a few words for the log.
@@ -71,9 +107,10 @@ class ProbeSession : public QObject {
     Q_OBJECT
 public:
     ProbeSession(const SessionSettings& settings, const std::atomic<bool>& stop)
-        : settings_(settings), stop_(stop), frontend_(stop), comm_(directory_),
+        : settings_(settings), stop_(stop), frontend_(stop, [this](const QString& text) { emit told(settings_.port, text); }), comm_(directory_),
           link_(state_, frontend_, comm_, directory_)
     {
+        state_.LanguageIndex = kLogLanguage;  // the core's texts join the log's own English lines
         directory_.setIncludeSystemPorts(false);
         directory_.addExplicitPath(settings.port);
         timer_.setTimerType(Qt::PreciseTimer);
@@ -108,6 +145,7 @@ signals:
     void downloadStarted(const QString& port, const QString& serial);
     void downloaded(const QString& port, const kestrel::monitor::DownloadReport& report);
     void problem(const QString& port, const QString& text);
+    void told(const QString& port, const QString& text);
 
 private:
     // A repeating timer keeps the rhythm: a tick that ran long does not push
@@ -325,6 +363,7 @@ void ProbeThread::run()
     connect(&session, &ProbeSession::downloadStarted, this, &ProbeThread::downloadStarted, Qt::DirectConnection);
     connect(&session, &ProbeSession::downloaded, this, &ProbeThread::downloaded, Qt::DirectConnection);
     connect(&session, &ProbeSession::problem, this, &ProbeThread::problem, Qt::DirectConnection);
+    connect(&session, &ProbeSession::told, this, &ProbeThread::told, Qt::DirectConnection);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         session_ = &session;

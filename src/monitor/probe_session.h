@@ -76,6 +76,8 @@ signals:
     void downloadStarted(const QString& port, const QString& serial);
     void downloaded(const QString& port, const kestrel::monitor::DownloadReport& report);
     void problem(const QString& port, const QString& text);
+    // What the core tells a user during a download (a warning, a refusal).
+    void told(const QString& port, const QString& text);
 
 protected:
     void run() override;

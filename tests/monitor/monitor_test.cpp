@@ -165,6 +165,26 @@ TEST(Monitor, DownloadsGoIntoTheArchiveAloneAndAddNothingTwice)
     EXPECT_TRUE(QDir(DataDirectory(data.path()).DatabaseDirectory()).entryList(QDir::Files).isEmpty());
 }
 
+// What a download would tell a user at the desktop (here: the probe holds no
+// spectra) reaches the monitor's log instead of vanishing.
+TEST(Monitor, WhatADownloadWouldTellAUserIsLogged)
+{
+    SimProcess sim({QStringLiteral("--preset"), QStringLiteral("meltika-sd"), QStringLiteral("--serial"),
+                    QStringLiteral("MONTOLD1"), QStringLiteral("--records"), QStringLiteral("20"),
+                    QStringLiteral("--spectra"), QStringLiteral("0")});
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir data;
+    MonitorProcess monitor(data.path(), {QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--download-every"),
+                                         QStringLiteral("1h")});
+    ASSERT_TRUE(monitor.waitForEvent(QStringLiteral("downloaded"), kFindMs));
+    QStringList told;
+    for (const QJsonObject& o : monitor.events())
+        if (o.value(QStringLiteral("event")).toString() == QLatin1String("probe-told"))
+            told << o.value(QStringLiteral("text")).toString();
+    EXPECT_EQ(told, QStringList{QStringLiteral("Number of spectra :0")});
+    EXPECT_TRUE(monitor.terminate(5000));
+}
+
 TEST(Monitor, SigtermInTheMiddleOfADownloadEndsItAndKeepsWhatWasRead)
 {
     SimProcess sim({QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--serial"),

@@ -12,7 +12,7 @@
 
 namespace kestrel::test {
 
-class RecordingFrontend : public Frontend {
+class RecordingFrontend : public Frontend, public NoWindowDisplays {
 public:
     struct Message {
         QString text;
@@ -25,12 +25,12 @@ public:
 
     void setLinkStatus(const QString& text) override
     {
-        Frontend::setLinkStatus(text);
+        StatusLines::setLinkStatus(text);
         linkStatusLines << text;
     }
     void setMainStatus(const QString& text) override
     {
-        Frontend::setMainStatus(text);
+        StatusLines::setMainStatus(text);
         mainStatusLines << text;
     }
 
@@ -67,6 +67,20 @@ public:
             onProgress(static_cast<int>(progressTexts.size()));
     }
     bool takeCancelRequest() override { return std::exchange(cancel, false); }
+    void showProgressWindow() override {}
+    void closeProgressWindow() override {}
+    void processEvents() override {}
+    QString askOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString askText(const QString&, const QString&, const QString&, bool* cancelled) override
+    {
+        if (cancelled)
+            *cancelled = true;
+        return {};
+    }
+    void beep(int, int) override {}
+    void showUpgradePanel(bool) override {}
+    void showUpgradeLines(const QStringList&) override {}
+    void setUpgradeProgress(int, const GaugeColours&) override {}
 
     QQueue<int> dialogAnswers;
     QStringList dialogs;
