@@ -109,9 +109,10 @@ TEST(CliOptions, MessagesFollowTheOptionThenTheStoredLanguageThenTheLocale)
         EXPECT_EQ(run.exitCode, 1) << row;
         EXPECT_TRUE(run.err.contains(QStringLiteral("kestrelgauge-cli: ") + kestrel::LocalText(100, c.expected)))
             << row << "\n" << run.err.toStdString();
-        if (!c.stored)
+        if (!c.stored) {
             EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("kestrelGAUGE/kestrelGAUGE.conf"))))
                 << row << ": the command line stores no language of its own";
+        }
     }
 }
 

@@ -191,8 +191,9 @@ TEST_F(RsCommTest, LineCallsOnAPseudoTerminalFailWithALabel)
 {
     // A pseudo-terminal has no modem lines; the failure must be reported, not thrown.
     const int result = comm_.CommSetLine(1, RS_Comm::Dtr, 1);
-    if (result != 0)
+    if (result != 0) {
         EXPECT_EQ(comm_.LastCommError.routine, QStringLiteral("CommSetLine (EscapeCommFunction)"));
+    }
     EXPECT_NE(comm_.CommSetLine(9, RS_Comm::Rts, 1), 0);
 }
 

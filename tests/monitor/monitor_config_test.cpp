@@ -60,8 +60,9 @@ TEST(MonitorConfig, TheFileGivesPortsWatchAndInterval)
         MonitorConfig interval;
         error.clear();
         EXPECT_EQ(LoadMonitorConfig(own.fileName(), &interval, &error), accepted) << text;
-        if (!accepted)
+        if (!accepted) {
             EXPECT_TRUE(error.contains(QLatin1String("share a time"))) << error.toStdString();
+        }
     }
     EXPECT_FALSE(LoadMonitorConfig(dir.filePath(QStringLiteral("missing.ini")), &bad, &error));
 }

@@ -61,8 +61,9 @@ Observed Observe(const QStringList& args, int requests, QString* counts)
         EXPECT_EQ(reply.size(), mark == QLatin1Char('D') ? 0 : kSerialReplyLength) << i;
         seen.pattern += mark;
     }
-    if (counts)
+    if (counts) {
         EXPECT_TRUE(sim.control(QStringLiteral("counts"), counts));
+    }
     return seen;
 }
 
