@@ -490,8 +490,7 @@ int RunServiceParams(CliContext& ctx, const QCommandLineParser& args, const QStr
     if (!ctx.FindProbe())
         return kFailed;
     ServiceParametersView view;
-    LoadServiceParameters(ctx.link, view);
-    if (ctx.state.CommandOk != 1)
+    if (!LoadServiceParameters(ctx.link, view).Ok())
         return Fail(QStringLiteral("the probe did not send its service parameters: ") + QString::fromLatin1(ctx.state.ReplyText));
     if (assignments.isEmpty()) {
         PrintServiceParameters(ctx.state, view);

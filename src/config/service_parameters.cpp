@@ -119,17 +119,19 @@ QString ServiceFieldName(ServiceField field, int16_t languageIndex)
     return ServiceFieldCaption(field, languageIndex).simplified();
 }
 
-void ReadServiceParameters(ProbeLink& link, ServiceParametersView& view)
+ProbeReply ReadServiceParameters(ProbeLink& link, ServiceParametersView& view)
 {
-    link.ProbeCommand(QStringLiteral("W"));
+    const ProbeReply reply = link.ProbeCommand(QStringLiteral("W"));
     ShowServiceBlock(link.state(), view);
+    return reply;
 }
 
-void LoadServiceParameters(ProbeLink& link, ServiceParametersView& view)
+ProbeReply LoadServiceParameters(ProbeLink& link, ServiceParametersView& view)
 {
-    ReadServiceParameters(link, view);
+    const ProbeReply reply = ReadServiceParameters(link, view);
     view.hvEnabled = link.state().HasHvSwitch;
     view.editEnabled = link.state().LoggedIn;
+    return reply;
 }
 
 ParameterWriteOutcome WriteServiceParameters(ProbeLink& link, ServiceParametersView& view)

@@ -4,6 +4,7 @@
 // which the W and w exchanges read and set themselves.
 
 #include "config/parameter_write.h"
+#include "protocol/probe_reply.h"
 
 #include <QString>
 #include <array>
@@ -33,9 +34,10 @@ QString ServiceFieldCaption(ServiceField field, int16_t languageIndex);
 QString ServiceFieldName(ServiceField field, int16_t languageIndex);
 
 // Opening the window: reads W, fills the fields and sets what is enabled.
-void LoadServiceParameters(ProbeLink& link, ServiceParametersView& view);
+// Returns how the W exchange went.
+ProbeReply LoadServiceParameters(ProbeLink& link, ServiceParametersView& view);
 // The Load button: reads W and fills the fields.
-void ReadServiceParameters(ProbeLink& link, ServiceParametersView& view);
+ProbeReply ReadServiceParameters(ProbeLink& link, ServiceParametersView& view);
 // The Write button: only with the service login. A field beyond what its
 // variable holds (a byte field above 255, an integer beyond 32 bits) is
 // refused with a message naming it, before anything changes or is sent.
