@@ -28,9 +28,7 @@ public:
     QString askOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString askText(const QString&, const QString&, const QString&, bool* cancelled) override
     {
-        if (cancelled)
-            *cancelled = true;
-        return {};
+        return NoTextAnswer(cancelled);
     }
     void beep(int, int) override {}
     // The progress bar is drawn from the loop's own texts (setProgressText).

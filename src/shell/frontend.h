@@ -173,6 +173,14 @@ class Frontend : public virtual ConsoleOutput,
                  public virtual WindowDisplays {
 };
 
+// askText's answer where nobody can type one: cancelled, empty.
+inline QString NoTextAnswer(bool* cancelled)
+{
+    if (cancelled)
+        *cancelled = true;
+    return {};
+}
+
 // For a front end without the desktop's windows: they are left out here, on purpose.
 class NoWindowDisplays : public virtual WindowDisplays {
 public:
