@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QThread>
 #include <QTimer>
 #include <QFile>
 #include <cerrno>
@@ -374,8 +375,12 @@ int RS_Comm::CommRead(int port, QByteArray& data, int size)
     return static_cast<int>(data.size());
 }
 
+// Only the program's main thread has windows to keep live; a link in a
+// thread of its own has nothing to let run between its steps.
 void RS_Comm::LetEventsRun()
 {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
     ++yieldDepth_;
     QCoreApplication::processEvents();
     --yieldDepth_;

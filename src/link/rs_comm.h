@@ -47,7 +47,7 @@ public:
     // Sleeps in an event loop until data or an error arrives on the port, or
     // until timeoutMs passes. Window events run meanwhile.
     void WaitForData(int port, int timeoutMs);
-    // Lets pending events run once.
+    // Lets pending events run once, on the main thread only.
     void LetEventsRun();
     // True while the link itself is letting events run: whatever starts from
     // such an event arrived in the middle of an exchange.

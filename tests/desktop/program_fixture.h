@@ -8,6 +8,7 @@
 #include "desktop/main_window.h"
 #include "widgets/user_dialogs.h"
 #include "support/qt_printers.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -78,20 +79,6 @@ public:
     QStringList prompts;
     QString textAnswer;
 };
-
-// Processes events until the condition holds or the deadline passes.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 struct ProgramFixture {
     explicit ProgramFixture(const QStringList& ports = {})

@@ -28,18 +28,6 @@ ReplyPtr<Reply> Owned(Reply* reply)
 
 }  // namespace
 
-bool WaitUntil(const std::function<bool()>& condition, int deadlineMs)
-{
-    QDeadlineTimer deadline(deadlineMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);
-        QThread::msleep(kPollMs);
-    }
-    return true;
-}
-
 XDesktop::XDesktop()
 {
     if (!home_.isValid())

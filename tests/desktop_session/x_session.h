@@ -4,6 +4,8 @@
 // restores windows as on a user's desktop, and a client connection through
 // which the tests find windows, read their geometry and send real input.
 
+#include "support/wait_until.h"
+
 #include <xcb/xcb.h>
 
 #include <QProcess>
@@ -15,9 +17,6 @@
 
 namespace kestrel::test {
 
-// Polls a condition until it holds or the deadline passes; the only way
-// these tests wait.
-bool WaitUntil(const std::function<bool()>& condition, int deadlineMs);
 
 class XClient;
 

@@ -71,22 +71,6 @@ void WakeWaiters(QObject* context)
 
 }  // namespace
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    QTimer wake;  // ends the last wait at the deadline, never before it
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    while (!done()) {
-        const qint64 left = deadline.remainingTime();
-        if (left <= 0)
-            return false;
-        wake.start(int(left));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 MosquittoBroker::MosquittoBroker(const QString& user, const QString& password) : port_(ReservePort(&portLock_))
 {
     process_.setProcessChannelMode(QProcess::MergedChannels);

@@ -4,6 +4,8 @@
 // receives. Every wait is woken by an event (the broker's output, a message
 // arriving) with a deadline as the only timer.
 
+#include "support/wait_until.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -20,8 +22,6 @@ struct mosquitto_message;
 
 namespace kestrel::test {
 
-// Runs the event loop until done() holds; false when the deadline came first.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
 class MosquittoBroker {
 public:

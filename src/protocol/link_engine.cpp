@@ -1,0 +1,141 @@
+#include "protocol/link_engine.h"
+
+#include "link/rs_comm.h"
+#include "protocol/probe_link.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace kestrel {
+
+LinkEngine::LinkEngine(ProbeLink& link, QObject* parent) : QObject(parent), link_(link)
+{
+    thread_.setObjectName(QStringLiteral("probe link"));
+    worker_ = new QObject;
+    worker_->moveToThread(&thread_);
+    link_.comm().moveToThread(&thread_);
+    thread_.start();
+}
+
+LinkEngine::~LinkEngine()
+{
+    Halt();
+    QMetaObject::invokeMethod(worker_, [this] { End(); }, Qt::QueuedConnection);
+    thread_.wait();
+    delete worker_;
+}
+
+bool LinkEngine::Joins(LinkRequest kind) const
+{
+    auto waits = [this](LinkRequest k) {
+        return std::any_of(waiting_.begin(), waiting_.end(), [k](const Entry& e) { return e.kind == k; });
+    };
+    if (kind == LinkRequest::LiveTick)
+        return !waits(LinkRequest::LiveTick);
+    if (kind == LinkRequest::Search)
+        return !waits(LinkRequest::Search) && !(running_ && runningKind_ == LinkRequest::Search);
+    return true;
+}
+
+bool LinkEngine::Post(LinkRequest kind, Job job)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (halted_.load() || !job || !Joins(kind))
+            return false;
+        waiting_.push_back({kind, std::move(job)});
+        if (kind != LinkRequest::LiveTick)
+            ++userWaiting_;
+    }
+    QMetaObject::invokeMethod(worker_, [this] { RunWaiting(); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool LinkEngine::TakeNext(Entry& next)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (waiting_.empty() || halted_.load())
+        return false;
+    auto it = std::find_if(waiting_.begin(), waiting_.end(),
+                           [](const Entry& e) { return e.kind != LinkRequest::LiveTick; });
+    if (it == waiting_.end())
+        it = waiting_.begin();
+    else
+        --userWaiting_;
+    next = std::move(*it);
+    waiting_.erase(it);
+    running_ = true;
+    runningKind_ = next.kind;
+    return true;
+}
+
+// A job's waits run the engine thread's events, and with them another call
+// of this: that one leaves the queue to the loop below.
+void LinkEngine::RunWaiting()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (running_)
+            return;
+    }
+    Entry next;
+    while (TakeNext(next)) {
+        next.job(link_);
+        next.job = nullptr;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        running_ = false;
+    }
+    if (endAfterJob_) {
+        End();
+        return;
+    }
+    emit idle();
+}
+
+bool LinkEngine::Idle() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return !running_ && waiting_.empty();
+}
+
+void LinkEngine::Deliver(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void LinkEngine::Halt()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (halted_.exchange(true))
+            return;
+        waiting_.clear();
+        userWaiting_ = 0;
+    }
+    // Runs inside the wait of the exchange under way, if one is, and ends it.
+    QMetaObject::invokeMethod(worker_, [this] { link_.comm().Halt(); }, Qt::QueuedConnection);
+}
+
+// The port layer goes back to the thread that made the engine, its ports
+// closed on the thread they were opened on.
+void LinkEngine::End()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (running_) {
+            endAfterJob_ = true;
+            return;
+        }
+    }
+    CloseOnEngineThread();
+    thread_.quit();
+}
+
+void LinkEngine::CloseOnEngineThread()
+{
+    link_.comm().Halt();
+    link_.comm().moveToThread(thread());
+}
+
+}  // namespace kestrel

@@ -1,0 +1,145 @@
+// The link engine: requests run on its own thread, in the queue's order,
+// against the simulated probe through the real serial stack.
+#include "protocol/link_engine.h"
+
+#include "support/link_fixture.h"
+#include "support/wait_until.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+// Holds the engine's thread inside a job until the test opens it.
+class Gate {
+public:
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        entered_ = true;
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void Open()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    bool Entered()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return entered_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool entered_ = false;
+    bool open_ = false;
+};
+
+TEST(LinkEngine, RunsExchangesOnItsThreadAndAnswersOnThePostersThread)
+{
+    LinkFixture f(Preset(QStringLiteral("kavor9t")));
+    ASSERT_TRUE(f.sim.started());
+    QThread* const poster = QThread::currentThread();
+    {
+        LinkEngine engine(f.link);
+        QThread* jobThread = nullptr;
+        QThread* doneThread = nullptr;
+        std::optional<ProbeReply> reply;
+        ASSERT_TRUE(engine.Post<ProbeReply>(
+            LinkRequest::Search,
+            [&](ProbeLink& link) {
+                jobThread = QThread::currentThread();
+                RedetectProbe(link);
+                return link.ProbeCommand(QStringLiteral("D"));
+            },
+            [&](ProbeReply r) {
+                doneThread = QThread::currentThread();
+                reply = r;
+            }));
+        ASSERT_TRUE(WaitUntil([&] { return reply.has_value(); }));
+        EXPECT_NE(jobThread, poster);
+        EXPECT_EQ(doneThread, poster);
+        EXPECT_EQ(reply->status, ReplyStatus::Ok);
+        EXPECT_FALSE(reply->body.isEmpty());
+        EXPECT_EQ(f.state.ProbeFound, 1);
+        EXPECT_EQ(f.state.BaudRate, 115200);
+        EXPECT_TRUE(WaitUntil([&] { return engine.Idle(); }));
+    }
+    // The port layer is back with its owner, its port closed on the engine's thread.
+    EXPECT_EQ(f.comm.thread(), poster);
+    EXPECT_FALSE(f.comm.IsOpen(f.state.ComPort));
+}
+
+// A user's requests in the order they came, then the one waiting live tick;
+// a second tick and a second search join nothing.
+TEST(LinkEngine, UserRequestsGoFirstInTheirOrderAndTicksAndSearchesDoNotPileUp)
+{
+    LinkFixture f(Preset(QStringLiteral("kavor")));
+    LinkEngine engine(f.link);
+    Gate gate;
+    QStringList order;  // written on the engine's thread only, read once it is idle
+    auto job = [&order](const char* name) { return [&order, name](ProbeLink&) { order << QString::fromLatin1(name); }; };
+
+    ASSERT_TRUE(engine.Post(LinkRequest::Search, [&](ProbeLink&) {
+        gate.Wait();
+        order << QStringLiteral("search under way");
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return gate.Entered(); }));
+    EXPECT_FALSE(engine.Post(LinkRequest::Search, job("search inside a search")));
+    EXPECT_FALSE(engine.UserRequestWaiting());
+    EXPECT_TRUE(engine.Post(LinkRequest::LiveTick, job("tick")));
+    EXPECT_FALSE(engine.Post(LinkRequest::LiveTick, job("second tick")));
+    EXPECT_FALSE(engine.UserRequestWaiting());
+    EXPECT_TRUE(engine.Post(LinkRequest::UserAction, job("action")));
+    EXPECT_TRUE(engine.UserRequestWaiting());
+    EXPECT_TRUE(engine.Post(LinkRequest::Download, job("download")));
+    EXPECT_TRUE(engine.Post(LinkRequest::Settings, job("settings")));
+    EXPECT_FALSE(engine.Idle());
+    gate.Open();
+
+    ASSERT_TRUE(WaitUntil([&] { return engine.Idle(); }));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("search under way"), QStringLiteral("action"),
+                                  QStringLiteral("download"), QStringLiteral("settings"), QStringLiteral("tick")}));
+    EXPECT_FALSE(engine.UserRequestWaiting());
+    // Once the search is over, a new one is welcome again.
+    EXPECT_TRUE(engine.Post(LinkRequest::Search, job("next search")));
+    EXPECT_TRUE(WaitUntil([&] { return engine.Idle(); }));
+}
+
+// A probe that keeps quiet: the exchange would wait out its timeout and end
+// as one. Halting ends it through a port failure, and the engine takes no
+// more requests.
+TEST(LinkEngine, HaltEndsTheExchangeUnderWayThroughItsPort)
+{
+    LinkFixture f(Preset(QStringLiteral("kavor"), {QStringLiteral("--fault"), QStringLiteral("noreply:1")}));
+    ASSERT_TRUE(f.sim.started());
+    f.state.ComPort = 1;
+    f.state.BaudRate = 19200;
+    LinkEngine engine(f.link);
+    std::atomic<bool> sending{false};
+    std::optional<ProbeReply> reply;
+    ASSERT_TRUE(engine.Post<ProbeReply>(
+        LinkRequest::UserAction,
+        [&](ProbeLink& link) {
+            sending = true;
+            return link.ProbeCommand(QStringLiteral("V"));
+        },
+        [&](ProbeReply r) { reply = r; }));
+    ASSERT_TRUE(WaitUntil([&] { return sending.load(); }));
+    engine.Halt();
+    ASSERT_TRUE(WaitUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply->status, ReplyStatus::PortFailure);
+    EXPECT_TRUE(engine.Halted());
+    EXPECT_FALSE(engine.Post(LinkRequest::UserAction, [](ProbeLink&) {}));
+}
+
+}  // namespace
