@@ -3,6 +3,8 @@
 #include "protocol/port_detection.h"
 #include "link/port_problems.h"
 
+#include <QEventLoop>
+
 #include <cstdio>
 
 namespace kestrel::cli {
@@ -11,6 +13,23 @@ CliContext::CliContext(bool verbose) : frontend(verbose)
 {
     QObject::connect(&comm, &RS_Comm::latencyReported, &comm,
                      [this](int, const QString& line) { frontend.traceLine(line); });
+}
+
+int CliContext::OnLink(LinkRequest kind, const std::function<int()>& command)
+{
+    if (!engine_)
+        engine_ = std::make_unique<LinkEngine>(link);
+    QEventLoop waiting;
+    int code = kFailed;
+    const bool posted = engine_->Post<int>(kind, [&command](ProbeLink&) { return command(); },
+                                           [&](int result) {
+                                               code = result;
+                                               waiting.quit();
+                                           });
+    if (!posted)
+        return Fail(QStringLiteral("the probe link has stopped"));
+    waiting.exec();
+    return code;
 }
 
 bool CliContext::StartSimulator(const QString& preset)

@@ -6,6 +6,7 @@
 #include "link/port_directory.h"
 #include "link/rs_comm.h"
 #include "link/simulator_process.h"
+#include "protocol/link_engine.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
 
@@ -36,8 +37,20 @@ struct CliContext {
     PortDirectory directory;
     RS_Comm comm{directory};
     ProbeLink link{state, frontend, comm, directory};
+
+private:
+    // Made by the first command that speaks to the probe; gone before the link.
+    std::unique_ptr<LinkEngine> engine_;
+
+public:
     std::unique_ptr<SimulatorProcess> simulator;
     QString dataDir;
+
+    // Runs a command that speaks to the probe as one request of the link's
+    // engine: the link, its state and the front end are used on the engine's
+    // thread only, while this thread keeps its events (the stop signals)
+    // running. Returns the command's exit code.
+    int OnLink(LinkRequest kind, const std::function<int()>& command);
 
     // Starts the simulated probe and puts its terminal first in the directory.
     bool StartSimulator(const QString& preset);

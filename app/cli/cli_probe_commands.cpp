@@ -134,18 +134,11 @@ int RunCommand(CliContext& ctx, const QCommandLineParser& args, const QStringLis
     return kOk;
 }
 
-int RunMainJob(CliContext& ctx, const QCommandLineParser& args)
+namespace {
+
+int ShowLiveValuesOfFoundProbe(CliContext& ctx, const QCommandLineParser& args)
 {
     const bool json = args.isSet(QStringLiteral("json"));
-    if (!ctx.simulator) {
-        RedetectProbe(ctx.link);
-        if (ctx.state.ProbeFound != 1) {
-            ctx.ReportHeldPorts();
-            std::fprintf(stderr, "kestrelgauge-cli: no probe attached; using the simulated probe\n");
-            if (!ctx.StartSimulator(args.value(QStringLiteral("sim-preset"))))
-                return kFailed;
-        }
-    }
     if (ctx.state.ProbeFound != 1 && !ctx.FindProbe())
         return kFailed;
     if (!ReadSerial(ctx))
@@ -153,6 +146,29 @@ int RunMainJob(CliContext& ctx, const QCommandLineParser& args)
     PrintIdentity(ctx, json);
     const int count = args.isSet(QStringLiteral("count")) ? args.value(QStringLiteral("count")).toInt() : 0;
     return RunLiveReadings(ctx, count, json, args.isSet(QStringLiteral("stats")));
+}
+
+}  // namespace
+
+// The simulated probe, when no probe answers, is started here on the main
+// thread: its process belongs to the thread that waits for its events.
+int RunMainJob(CliContext& ctx, const QCommandLineParser& args)
+{
+    if (!ctx.simulator) {
+        const int found = ctx.OnLink(LinkRequest::Search, [&ctx] {
+            RedetectProbe(ctx.link);
+            if (ctx.state.ProbeFound == 1)
+                return kOk;
+            ctx.ReportHeldPorts();
+            return kFailed;
+        });
+        if (found != kOk) {
+            std::fprintf(stderr, "kestrelgauge-cli: no probe attached; using the simulated probe\n");
+            if (!ctx.StartSimulator(args.value(QStringLiteral("sim-preset"))))
+                return kFailed;
+        }
+    }
+    return ctx.OnLink(LinkRequest::UserAction, [&] { return ShowLiveValuesOfFoundProbe(ctx, args); });
 }
 
 }  // namespace kestrel::cli

@@ -351,31 +351,31 @@ int main(int argc, char** argv)
 
     const QString command = positional.first();
     if (command == QLatin1String("detect"))
-        return RunDetect(ctx, parser);
+        return ctx.OnLink(kestrel::LinkRequest::Search, [&] { return RunDetect(ctx, parser); });
     if (command == QLatin1String("live"))
-        return RunLive(ctx, parser);
+        return ctx.OnLink(kestrel::LinkRequest::UserAction, [&] { return RunLive(ctx, parser); });
     if (command == QLatin1String("command"))
-        return RunCommand(ctx, parser, positional);
+        return ctx.OnLink(kestrel::LinkRequest::UserAction, [&] { return RunCommand(ctx, parser, positional); });
     if (command == QLatin1String("run"))
         return RunMainJob(ctx, parser);
     if (command == QLatin1String("download"))
-        return RunDownload(ctx, parser);
+        return ctx.OnLink(kestrel::LinkRequest::Download, [&] { return RunDownload(ctx, parser); });
     if (command == QLatin1String("history"))
         return RunHistory(ctx, parser);
     if (command == QLatin1String("export"))
         return RunExport(ctx, parser, positional);
     if (command == QLatin1String("delete"))
-        return RunDelete(ctx, parser, positional);
+        return ctx.OnLink(kestrel::LinkRequest::UserAction, [&] { return RunDelete(ctx, parser, positional); });
     if (command == QLatin1String("settings"))
-        return RunSettings(ctx, parser, positional);
+        return ctx.OnLink(kestrel::LinkRequest::Settings, [&] { return RunSettings(ctx, parser, positional); });
     if (command == QLatin1String("service-params"))
-        return RunServiceParams(ctx, parser, positional);
+        return ctx.OnLink(kestrel::LinkRequest::Settings, [&] { return RunServiceParams(ctx, parser, positional); });
     if (command == QLatin1String("clock"))
-        return RunClock(ctx, parser);
+        return ctx.OnLink(kestrel::LinkRequest::Settings, [&] { return RunClock(ctx, parser); });
     if (command == QLatin1String("monitor"))
         return RunMonitor(ctx, parser);
     if (command == QLatin1String("upgrade"))
-        return RunUpgrade(ctx, parser, positional);
+        return ctx.OnLink(kestrel::LinkRequest::Upgrade, [&] { return RunUpgrade(ctx, parser, positional); });
     if (command == QLatin1String("archive"))
         return RunArchive(ctx, parser, positional);
     if (command == QLatin1String("plot"))
