@@ -73,7 +73,7 @@ void MonitorService::Stop()
     }
     // Every session is asked first, so they all end side by side.
     for (auto& [port, watched] : sessions_)
-        watched.thread->RequestStop();
+        watched.watch->RequestStop();
     while (!sessions_.empty())
         EndSession(sessions_.begin()->first);
     // What the sessions said last (a download cut short, say) is still on
@@ -89,7 +89,7 @@ std::map<QString, RhythmStats> MonitorService::Rhythm() const
 {
     std::map<QString, RhythmStats> all = endedRhythm_;
     for (const auto& [port, watched] : sessions_)
-        all[port] = watched.thread->Rhythm();
+        all[port] = watched.watch->Rhythm();
     return all;
 }
 
@@ -100,27 +100,27 @@ void MonitorService::StartSession(const QString& port)
     SessionSettings settings{port, archivePath_, config_.liveIntervalMs, config_.searchIntervalMs,
                              config_.downloadEverySeconds, &registry_};
     Watched& watched = sessions_[port];
-    watched.thread = std::make_unique<ProbeThread>(settings);
-    ProbeThread* thread = watched.thread.get();
-    connect(thread, &ProbeThread::found, this, &MonitorService::OnFound);
-    connect(thread, &ProbeThread::changed, this, &MonitorService::OnChanged);
-    connect(thread, &ProbeThread::lost, this, &MonitorService::OnLost);
-    connect(thread, &ProbeThread::reading, this, &MonitorService::OnReading);
-    connect(thread, &ProbeThread::downloaded, this, &MonitorService::OnDownloaded);
-    connect(thread, &ProbeThread::downloadStarted, this, [this](const QString& p, const QString& serial) {
+    watched.watch = std::make_unique<ProbeWatch>(settings);
+    ProbeWatch* watch = watched.watch.get();
+    connect(watch, &ProbeWatch::found, this, &MonitorService::OnFound);
+    connect(watch, &ProbeWatch::changed, this, &MonitorService::OnChanged);
+    connect(watch, &ProbeWatch::lost, this, &MonitorService::OnLost);
+    connect(watch, &ProbeWatch::reading, this, &MonitorService::OnReading);
+    connect(watch, &ProbeWatch::downloaded, this, &MonitorService::OnDownloaded);
+    connect(watch, &ProbeWatch::downloadStarted, this, [this](const QString& p, const QString& serial) {
         log_.Event(QStringLiteral("download-started"), QStringLiteral("downloading probe %1 on %2").arg(serial, p),
                    Fields(p, serial));
     });
-    connect(thread, &ProbeThread::told, this, [this](const QString& p, const QString& text) {
+    connect(watch, &ProbeWatch::told, this, [this](const QString& p, const QString& text) {
         log_.Event(QStringLiteral("probe-told"), QStringLiteral("%1: %2").arg(p, text),
                    {{QStringLiteral("port"), p}, {QStringLiteral("text"), text}});
     });
-    connect(thread, &ProbeThread::problem, this, [this](const QString& p, const QString& text) {
+    connect(watch, &ProbeWatch::problem, this, [this](const QString& p, const QString& text) {
         log_.Event(QStringLiteral("problem"), QStringLiteral("%1: %2").arg(p, text),
                    {{QStringLiteral("port"), p}, {QStringLiteral("problem"), text}});
     });
     log_.Event(QStringLiteral("port-watched"), QStringLiteral("searching for a probe on %1").arg(port), Fields(port));
-    thread->start();
+    watch->Start();
 }
 
 void MonitorService::EndSession(const QString& port)
@@ -128,9 +128,9 @@ void MonitorService::EndSession(const QString& port)
     auto it = sessions_.find(port);
     if (it == sessions_.end())
         return;
-    it->second.thread->RequestStop();
-    it->second.thread->wait();
-    endedRhythm_[port] = it->second.thread->Rhythm();
+    it->second.watch->RequestStop();
+    it->second.watch->Finish();
+    endedRhythm_[port] = it->second.watch->Rhythm();
     if (it->second.sink)
         it->second.sink->Offline();
     sessions_.erase(it);

@@ -1,5 +1,5 @@
 #pragma once
-// The monitor: one probe session per port, each in its own thread, started
+// The monitor: one probe session per port, each on its own link engine, started
 // for the ports given or for every serial device as it appears. It logs what
 // happens, hands every reading to the probe's sink (the broker) and keeps the
 // archive's readings thinned.
@@ -56,7 +56,7 @@ private:
     void WriteStatus(bool running);
 
     struct Watched {
-        std::unique_ptr<ProbeThread> thread;
+        std::unique_ptr<ProbeWatch> watch;
         std::unique_ptr<ReadingSink> sink;
         QString serial;  // as the probe reports it; empty until a probe answered on the port
         QString key;     // what its readings are kept and published under

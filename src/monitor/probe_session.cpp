@@ -5,6 +5,7 @@
 #include "acquisition/download.h"
 #include "acquisition/live_reading.h"
 #include "archive/archive.h"
+#include "protocol/link_engine.h"
 #include "protocol/port_detection.h"
 #include "link/port_directory.h"
 #include "link/rs_comm.h"
@@ -15,6 +16,8 @@
 #include "shell/text_helpers.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -101,18 +104,35 @@ archive::LiveReading ReadingOf(const ApplicationState& s, std::optional<int> met
 
 }  // namespace
 
+// The link a watch hands to its engine: the probe's own state, port and
+// protocol, and a front end that tells the log what a user would be told.
+struct WatchLink {
+    WatchLink(const QString& port, const std::atomic<bool>& stop, std::function<void(const QString&)> tell)
+        : frontend(stop, std::move(tell))
+    {
+        state.LanguageIndex = kLogLanguage;  // the core's texts join the log's own English lines
+        directory.setIncludeSystemPorts(false);
+        directory.addExplicitPath(port);
+    }
+    ApplicationState state;
+    UnattendedFrontend frontend;
+    PortDirectory directory;
+    RS_Comm comm{directory};
+    ProbeLink link{state, frontend, comm, directory};
+};
+
+// The watch's work on the engine's thread: its timer asks the engine for
+// live ticks and downloads, which run there one at a time.
 class ProbeSession : public QObject {
     Q_OBJECT
 public:
-    ProbeSession(const SessionSettings& settings, const std::atomic<bool>& stop)
-        : settings_(settings), stop_(stop), frontend_(stop, [this](const QString& text) { emit told(settings_.port, text); }), comm_(directory_),
-          link_(state_, frontend_, comm_, directory_)
+    ProbeSession(const SessionSettings& settings, const std::atomic<bool>& stop, ProbeLink& link, LinkEngine& engine)
+        : settings_(settings), stop_(stop), state_(link.state()), link_(link), engine_(engine)
     {
-        state_.LanguageIndex = kLogLanguage;  // the core's texts join the log's own English lines
-        directory_.setIncludeSystemPorts(false);
-        directory_.addExplicitPath(settings.port);
         timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, &ProbeSession::OnTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            engine_.Post(LinkRequest::LiveTick, [this](ProbeLink&) { OnTimer(); });
+        });
         archive_.Open(settings.archivePath);
     }
 
@@ -120,15 +140,6 @@ public:
     {
         Schedule(settings_.searchIntervalMs);
         Tick();
-    }
-
-    // Runs in the session's thread, possibly inside a wait of the exchange
-    // under way: that exchange then fails at once.
-    Q_INVOKABLE void Halt()
-    {
-        timer_.stop();
-        comm_.Halt();
-        QThread::currentThread()->quit();
     }
 
     RhythmStats Rhythm() const { return rhythm_; }
@@ -172,14 +183,12 @@ private:
 
     void Tick()
     {
-        if (stop_.load() || ticking_)
+        if (stop_.load())
             return;
-        ticking_ = true;
         if (state_.ProbeFound == 1)
             ReadTick();
         else
             SearchTick();
-        ticking_ = false;
     }
 
     void SearchTick()
@@ -257,6 +266,8 @@ private:
         if (archive_.IsOpen() && !archive_.AddReading(identity_, r))
             emit problem(settings_.port, archive_.ErrorText());
         emit reading(settings_.port, identity_, r);
+        // Within the tick: the download holds up the rhythm on purpose, and
+        // the ticks due meanwhile are skipped, not caught up after it.
         if (DownloadDue())
             Download();
     }
@@ -272,11 +283,9 @@ private:
 
     SessionSettings settings_;
     const std::atomic<bool>& stop_;
-    ApplicationState state_;
-    UnattendedFrontend frontend_;
-    PortDirectory directory_;
-    RS_Comm comm_;
-    ProbeLink link_;
+    ApplicationState& state_;
+    ProbeLink& link_;
+    LinkEngine& engine_;
     archive::Archive archive_;
     QTimer timer_;
     QElapsedTimer sinceLastTick_;
@@ -286,7 +295,6 @@ private:
     LiveMethod method_;
     RhythmStats rhythm_;
     bool connected_ = false;
-    bool ticking_ = false;
 };
 
 void ProbeSession::Download()
@@ -324,56 +332,84 @@ void ProbeSession::Download()
     sinceLastTick_.invalidate();
 }
 
-ProbeThread::ProbeThread(SessionSettings settings, QObject* parent) : QThread(parent), settings_(std::move(settings))
+ProbeWatch::ProbeWatch(SessionSettings settings, QObject* parent)
+    : QObject(parent),
+      settings_(std::move(settings)),
+      link_(std::make_unique<WatchLink>(settings_.port, stopRequested_,
+                                        [this](const QString& text) { emit told(settings_.port, text); }))
 {
     qRegisterMetaType<archive::ProbeIdentity>();
     qRegisterMetaType<archive::LiveReading>();
     qRegisterMetaType<DownloadReport>();
 }
 
-ProbeThread::~ProbeThread()
+ProbeWatch::~ProbeWatch()
 {
     RequestStop();
-    wait();
+    Finish();
 }
 
-void ProbeThread::RequestStop()
+void ProbeWatch::Start()
+{
+    if (engine_)
+        return;
+    engine_ = std::make_unique<LinkEngine>(link_->link);
+    engine_->SetEndWork([this] { EndSession(); });
+    // The session's first tick: ticks its timer asks for meanwhile join nothing.
+    engine_->Post(LinkRequest::LiveTick, [this](ProbeLink&) { StartSession(); });
+}
+
+// On the engine's thread: the session's timer and archive belong there.
+void ProbeWatch::StartSession()
+{
+    if (stopRequested_)
+        return;
+    session_ = std::make_unique<ProbeSession>(settings_, stopRequested_, link_->link, *engine_);
+    ProbeSession* session = session_.get();
+    connect(session, &ProbeSession::found, this, &ProbeWatch::found, Qt::DirectConnection);
+    connect(session, &ProbeSession::changed, this, &ProbeWatch::changed, Qt::DirectConnection);
+    connect(session, &ProbeSession::lost, this, &ProbeWatch::lost, Qt::DirectConnection);
+    connect(session, &ProbeSession::reading, this, &ProbeWatch::reading, Qt::DirectConnection);
+    connect(session, &ProbeSession::downloadStarted, this, &ProbeWatch::downloadStarted, Qt::DirectConnection);
+    connect(session, &ProbeSession::downloaded, this, &ProbeWatch::downloaded, Qt::DirectConnection);
+    connect(session, &ProbeSession::problem, this, &ProbeWatch::problem, Qt::DirectConnection);
+    session->Start();
+}
+
+void ProbeWatch::EndSession()
+{
+    if (!session_)
+        return;
+    session_->Release();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastRhythm_ = session_->Rhythm();
+    }
+    session_.reset();
+}
+
+void ProbeWatch::RequestStop()
 {
     stopRequested_ = true;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (session_)
-        QMetaObject::invokeMethod(session_, &ProbeSession::Halt, Qt::QueuedConnection);
+    if (engine_)
+        engine_->Halt();
 }
 
-RhythmStats ProbeThread::Rhythm() const
+void ProbeWatch::Finish()
+{
+    std::unique_ptr<LinkEngine> ending;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending = std::move(engine_);
+    }
+    ending.reset();
+}
+
+RhythmStats ProbeWatch::Rhythm() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return lastRhythm_;
-}
-
-void ProbeThread::run()
-{
-    ProbeSession session(settings_, stopRequested_);
-    connect(&session, &ProbeSession::found, this, &ProbeThread::found, Qt::DirectConnection);
-    connect(&session, &ProbeSession::changed, this, &ProbeThread::changed, Qt::DirectConnection);
-    connect(&session, &ProbeSession::lost, this, &ProbeThread::lost, Qt::DirectConnection);
-    connect(&session, &ProbeSession::reading, this, &ProbeThread::reading, Qt::DirectConnection);
-    connect(&session, &ProbeSession::downloadStarted, this, &ProbeThread::downloadStarted, Qt::DirectConnection);
-    connect(&session, &ProbeSession::downloaded, this, &ProbeThread::downloaded, Qt::DirectConnection);
-    connect(&session, &ProbeSession::problem, this, &ProbeThread::problem, Qt::DirectConnection);
-    connect(&session, &ProbeSession::told, this, &ProbeThread::told, Qt::DirectConnection);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        session_ = &session;
-    }
-    if (!stopRequested_) {
-        QTimer::singleShot(0, &session, &ProbeSession::Start);
-        exec();
-    }
-    session.Release();
-    std::lock_guard<std::mutex> lock(mutex_);
-    session_ = nullptr;
-    lastRhythm_ = session.Rhythm();
 }
 
 }  // namespace kestrel::monitor

@@ -1,23 +1,25 @@
 #pragma once
-// One probe on one port, watched from a thread of its own: the live values
-// at the probe's rhythm, and now and then a download into the archive. The
-// session owns its whole link (state, port, protocol), so its synchronous
-// waits never hold up another probe; it speaks to the rest of the monitor
-// only through its signals, which arrive queued in the monitor's thread.
+// One probe on one port, watched through a link engine of its own: the live
+// values at the probe's rhythm, and now and then a download into the
+// archive. Each watch has its whole link (state, port, protocol) on the
+// engine's thread, so its waits never hold up another probe; it speaks to
+// the rest of the monitor only through its signals, which arrive queued in
+// the monitor's thread.
 
 #include "archive/archive.h"
 #include "monitor/serial_registry.h"
 
-#include <QElapsedTimer>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <QThread>
-#include <QTimer>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+
+namespace kestrel {
+class LinkEngine;
+}
 
 namespace kestrel::monitor {
 
@@ -49,17 +51,22 @@ struct RhythmStats {
 };
 
 class ProbeSession;
+struct WatchLink;
 
-class ProbeThread : public QThread {
+class ProbeWatch : public QObject {
     Q_OBJECT
 public:
-    explicit ProbeThread(SessionSettings settings, QObject* parent = nullptr);
-    ~ProbeThread() override;
+    explicit ProbeWatch(SessionSettings settings, QObject* parent = nullptr);
+    // Stops the watch and waits for its engine to end.
+    ~ProbeWatch() override;
 
     const SessionSettings& Settings() const { return settings_; }
-    // Asks the session to end: the exchange under way fails at once and the
-    // thread ends shortly after. Safe to call from any thread, any time.
+    void Start();
+    // Asks the session to end: the exchange under way fails at once and
+    // nothing more is asked of the probe. Safe to call from any thread, any time.
     void RequestStop();
+    // Waits for the engine's thread to end; the rhythm is then final.
+    void Finish();
     RhythmStats Rhythm() const;
 
 signals:
@@ -79,14 +86,16 @@ signals:
     // What the core tells a user during a download (a warning, a refusal).
     void told(const QString& port, const QString& text);
 
-protected:
-    void run() override;
-
 private:
+    void StartSession();
+    void EndSession();
+
     SessionSettings settings_;
     std::atomic<bool> stopRequested_{false};
+    std::unique_ptr<WatchLink> link_;
+    std::unique_ptr<ProbeSession> session_;  // made, used and ended on the engine's thread
+    std::unique_ptr<LinkEngine> engine_;
     mutable std::mutex mutex_;
-    ProbeSession* session_ = nullptr;  // lives on run()'s stack
     RhythmStats lastRhythm_;
 };
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrel {
 
@@ -32,7 +33,7 @@ bool LinkEngine::Joins(LinkRequest kind) const
         return std::any_of(waiting_.begin(), waiting_.end(), [k](const Entry& e) { return e.kind == k; });
     };
     if (kind == LinkRequest::LiveTick)
-        return !waits(LinkRequest::LiveTick);
+        return !waits(LinkRequest::LiveTick) && !(running_ && runningKind_ == LinkRequest::LiveTick);
     if (kind == LinkRequest::Search)
         return !waits(LinkRequest::Search) && !(running_ && runningKind_ == LinkRequest::Search);
     return true;
@@ -134,6 +135,8 @@ void LinkEngine::End()
 
 void LinkEngine::CloseOnEngineThread()
 {
+    if (endWork_)
+        std::exchange(endWork_, nullptr)();
     link_.comm().Halt();
     link_.comm().moveToThread(thread());
 }

@@ -8,8 +8,9 @@
 //
 // Order: requests of a user (actions, downloads, settings sequences,
 // upgrades, searches) run in the order they came, all before a live tick;
-// only one live tick waits at a time, and a search never queues behind or
-// inside another search.
+// a live tick joins nothing while another waits or runs (a rhythm that ran
+// late skips a beat rather than catching up), and a search never queues
+// behind or inside another search.
 
 #include <QObject>
 #include <QThread>
@@ -53,6 +54,11 @@ public:
         });
     }
 
+    // Work for the engine's thread when the engine ends, after its last job
+    // and before its port closes: what jobs made there goes there. Set it
+    // before the first request.
+    void SetEndWork(std::function<void()> work) { endWork_ = std::move(work); }
+
     // The exchange under way fails at once (its port closes), waiting
     // requests are dropped and new ones refused. Safe from any thread.
     void Halt();
@@ -88,6 +94,7 @@ private:
     bool running_ = false;
     LinkRequest runningKind_ = LinkRequest::UserAction;
     bool endAfterJob_ = false;
+    std::function<void()> endWork_;
     std::atomic<int> userWaiting_{0};
     std::atomic<bool> halted_{false};
 };

@@ -80,7 +80,8 @@ TEST(LinkEngine, RunsExchangesOnItsThreadAndAnswersOnThePostersThread)
 }
 
 // A user's requests in the order they came, then the one waiting live tick;
-// a second tick and a second search join nothing.
+// a second tick and a second search join nothing, and neither does a tick
+// posted while a tick runs.
 TEST(LinkEngine, UserRequestsGoFirstInTheirOrderAndTicksAndSearchesDoNotPileUp)
 {
     LinkFixture f(Preset(QStringLiteral("kavor")));
@@ -113,6 +114,16 @@ TEST(LinkEngine, UserRequestsGoFirstInTheirOrderAndTicksAndSearchesDoNotPileUp)
     // Once the search is over, a new one is welcome again.
     EXPECT_TRUE(engine.Post(LinkRequest::Search, job("next search")));
     EXPECT_TRUE(WaitUntil([&] { return engine.Idle(); }));
+
+    Gate tickGate;
+    ASSERT_TRUE(engine.Post(LinkRequest::LiveTick, [&](ProbeLink&) { tickGate.Wait(); }));
+    ASSERT_TRUE(WaitUntil([&] { return tickGate.Entered(); }));
+    EXPECT_FALSE(engine.Post(LinkRequest::LiveTick, job("tick during a tick")));
+    tickGate.Open();
+    ASSERT_TRUE(WaitUntil([&] { return engine.Idle(); }));
+    EXPECT_TRUE(engine.Post(LinkRequest::LiveTick, job("next tick")));
+    ASSERT_TRUE(WaitUntil([&] { return engine.Idle(); }));
+    EXPECT_EQ(order.mid(5), (QStringList{QStringLiteral("next search"), QStringLiteral("next tick")}));
 }
 
 // A probe that keeps quiet: the exchange would wait out its timeout and end
