@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     Archive archive;
     if (!dir.isValid() || !archive.Open(dir.filePath(QStringLiteral("ARCHIVE/archive.sqlite")))) {
-        std::fprintf(stderr, "bench_archive: %s\n", qPrintable(archive.ErrorText()));
+        std::fprintf(stderr, "bench_archive: %s\n", qPrintable(archive.LastFailure().Text()));
         return 1;
     }
     int failures = 0;

@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     {
         Archive archive;
         if (!archive.Open(path)) {
-            std::fprintf(stderr, "bench_archive_tab: %s\n", qPrintable(archive.ErrorText()));
+            std::fprintf(stderr, "bench_archive_tab: %s\n", qPrintable(archive.LastFailure().Text()));
             return 1;
         }
         BuildArchive(archive, &failures);

@@ -11,6 +11,7 @@
 #include "link/simulator_process.h"
 #include "protocol/command_table.h"
 #include "protocol/framing.h"
+#include "protocol/link_engine.h"
 #include "protocol/models.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
@@ -23,9 +24,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <optional>
 
 using namespace kestrel;
 using namespace kestrel::bench;
@@ -60,6 +63,8 @@ struct Scenario {
     const char* target;
     // The probe behind a USB adapter whose latency timer is this many ms; 0: a plain line.
     int adapterLatencyMs = 0;
+    // The whole download as one request of a link engine, on its thread.
+    bool onEngine = false;
 };
 
 // What one read of the loop puts on the line, taken from the request frames
@@ -98,6 +103,8 @@ struct Measurement {
     ReadCost cost;
 };
 
+Measurement FindAndRead(ProbeLink& link, TimingFrontend& frontend, const DataDirectory& data, const Scenario& s);
+
 Measurement Measure(const Scenario& s)
 {
     Measurement m;
@@ -122,6 +129,25 @@ Measurement Measure(const Scenario& s)
     directory.addExplicitPath(sim.TerminalPath());
     RS_Comm comm(directory);
     ProbeLink link(state, frontend, comm, directory);
+    if (!s.onEngine)
+        return FindAndRead(link, frontend, data, s);
+    LinkEngine engine(link);
+    std::optional<Measurement> measured;
+    QEventLoop waiting;
+    engine.Post<Measurement>(
+        LinkRequest::Download, [&](ProbeLink& engineLink) { return FindAndRead(engineLink, frontend, data, s); },
+        [&](Measurement result) {
+            measured = result;
+            waiting.quit();
+        });
+    waiting.exec();
+    return measured.value_or(Measurement{});
+}
+
+Measurement FindAndRead(ProbeLink& link, TimingFrontend& frontend, const DataDirectory& data, const Scenario& s)
+{
+    Measurement m;
+    ApplicationState& state = link.state();
     RedetectProbe(link);
     link.ProbeCommand(QStringLiteral("V"));
     m.cost = CostOfOneRead(state, s.phase);
@@ -180,6 +206,10 @@ int main(int argc, char** argv)
         {"single reads at 19200 through a USB adapter, 16 ms latency", "kavor", DownloadPhase::Records, 1000, 0, kNone.c_str(), 16},
         {"single reads at 19200 through a USB adapter, 1 ms latency (low latency granted)", "kavor", DownloadPhase::Records, 1000, 0,
          kNone.c_str(), 1},
+        // The same downloads as requests of a link engine, on its own thread.
+        {"single reads at 19200, on the link engine's thread", "kavor", DownloadPhase::Records, 1000, 0, "≥ 98 %", 0, true},
+        {"SD blocks of 16 at 115200, on the link engine's thread", "meltika-sd", DownloadPhase::Records, 4800, 0, "≥ 98 %", 0,
+         true},
     };
     bool ok = true;
     for (const Scenario& s : scenarios) {

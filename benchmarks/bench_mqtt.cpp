@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     settings.reconnectMaxSeconds = 1;
     MqttPublisher publisher(settings, temp.filePath(QStringLiteral("ARCHIVE/mqtt-queue.sqlite")));
     if (!publisher.IsReady()) {
-        std::fprintf(stderr, "%s\n", qPrintable(publisher.ErrorText()));
+        std::fprintf(stderr, "%s\n", qPrintable(publisher.LastFailure().Text()));
         return 1;
     }
     const archive::ProbeIdentity probe{QStringLiteral("12345"), QStringLiteral("MELTIKA 2"), QStringLiteral("B14")};

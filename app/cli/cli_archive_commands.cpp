@@ -55,8 +55,8 @@ int ListProbes(const CliContext& ctx, const QCommandLineParser& args)
     if (!OpenArchive(ctx, archive, false))
         return kFailed;
     const QVector<archive::ArchivedProbe> probes = archive.Probes();
-    if (!archive.ErrorText().isEmpty())
-        return Fail(archive.ErrorText());
+    if (!archive.LastFailure().Text().isEmpty())
+        return Fail(archive.LastFailure().Text());
     if (args.isSet(QStringLiteral("json"))) {
         QJsonArray list;
         for (const archive::ArchivedProbe& p : probes)
@@ -173,7 +173,7 @@ int WriteItems(const CliContext& ctx, const QCommandLineParser& args, bool spect
         written = writer.Finish();
     }
     if (!read)
-        return Fail(archive.ErrorText());
+        return Fail(archive.LastFailure().Text());
     if (!written || !out.Commit())
         return Fail(QStringLiteral("the output could not be written: %1").arg(out.ErrorText()));
     return kOk;
@@ -273,7 +273,7 @@ int ImportFiles(const CliContext& ctx, const QCommandLineParser& args, const QSt
         archive::AddCounts records, spectra;
         archive::ClockOffset used;
         if (!archive.ImportWorkingCopy(file, &records, &spectra, offset, &used, speed.toInt())) {
-            result = Fail(archive.ErrorText());
+            result = Fail(archive.LastFailure().Text());
             continue;
         }
         PrintImport(file, records, spectra, used, archive.ImportRefusals(), args.isSet(QStringLiteral("json")));
@@ -302,7 +302,7 @@ int DeleteItems(CliContext& ctx, const QCommandLineParser& args)
         return kFailed;
     qint64 records = 0, spectra = 0, readings = 0;
     if (!archive.CountRange(serial, range, &records, &spectra, &readings))
-        return Fail(archive.ErrorText());
+        return Fail(archive.LastFailure().Text());
     const QString question = QStringLiteral("Delete %1 records, %2 spectra and %3 readings of probe %4 (%5) "
                                             "from the archive for good?")
                                  .arg(records).arg(spectra).arg(readings).arg(serial, RangeText(range));
@@ -310,7 +310,7 @@ int DeleteItems(CliContext& ctx, const QCommandLineParser& args)
         return Fail(QStringLiteral("nothing deleted: deleting needs a yes on the terminal or --yes"));
     qint64 removed = 0;
     if (!archive.DeleteRange(serial, range, &removed))
-        return Fail(archive.ErrorText());
+        return Fail(archive.LastFailure().Text());
     PrintLine(QStringLiteral("deleted: %1").arg(removed));
     return kOk;
 }
@@ -340,7 +340,7 @@ bool OpenArchive(const CliContext& ctx, archive::Archive& archive, bool create)
     }
     if (archive.Open(path))
         return true;
-    Fail(archive.ErrorText());
+    Fail(archive.LastFailure().Text());
     return false;
 }
 

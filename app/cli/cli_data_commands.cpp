@@ -110,7 +110,7 @@ QString IncompleteDownload(const CliContext& ctx, const DownloadOutcome& outcome
         return QStringLiteral("probe %1 was replaced by probe %2: the download was stopped")
             .arg(outcome.probeSerial, outcome.otherSerial);
     if (outcome.storeFailed) {
-        const QString why = outcome.storeError.isEmpty() ? QStringLiteral("the probe has no serial number") : outcome.storeError;
+        const QString why = outcome.storeFailure.Text().isEmpty() ? QStringLiteral("the probe has no serial number") : outcome.storeFailure.Text();
         return QStringLiteral("storing failed, the download was stopped: ") + why;
     }
     if (outcome.readFailed)
@@ -140,7 +140,7 @@ QJsonObject DownloadJson(const CliContext& ctx, const DownloadOutcome& outcome, 
     o.insert(QStringLiteral("records_archived"), outcome.recordsArchived);
     o.insert(QStringLiteral("spectra_archived"), outcome.spectraArchived);
     if (outcome.archiveFailed)
-        o.insert(QStringLiteral("archive_error"), outcome.archiveError);
+        o.insert(QStringLiteral("archive_error"), outcome.archiveFailure.Text());
     o.insert(QStringLiteral("archive_records"), archive::CountsJson(outcome.archivedRecords));
     o.insert(QStringLiteral("archive_spectra"), archive::CountsJson(outcome.archivedSpectra));
     o.insert(QStringLiteral("clock"), archive::ClockJson(outcome.probeClock, outcome.pcOffsetSeconds));
@@ -281,7 +281,6 @@ int RunDelete(CliContext& ctx, const QCommandLineParser& args, const QStringList
     const int question = what == QLatin1String("records") ? 26 : 27;
     ctx.frontend.answerOnly(LocalText(question, ctx.state.LanguageIndex));
     ctx.frontend.setConfirmLoss(args.isSet(QStringLiteral("discard-unarchived")));
-    ctx.state.CommandOk = 1;  // the V just read: the counts are refreshed after each question
     const DeleteOutcome outcome =
         DeleteProbeData(ctx.link, &data, [&ctx](const QString& question) { return ctx.frontend.confirmLoss(question); });
     ctx.frontend.answerOnly({});
@@ -292,7 +291,7 @@ int RunDelete(CliContext& ctx, const QCommandLineParser& args, const QStringList
                                    "(download), or give --discard-unarchived to delete them all the same"));
     if (!ctx.frontend.lastAnswer())
         return Fail(QStringLiteral("nothing deleted: deleting needs a yes on the terminal or --yes"));
-    if (ctx.state.CommandOk != 1)
+    if (!ctx.link.LastReply().Ok())
         return Fail(QStringLiteral("the probe did not confirm the deletion"));
     PrintLine(QStringLiteral("records: %1").arg(ctx.state.RecordCount));
     PrintLine(QStringLiteral("spectra: %1").arg(ctx.state.SpectrumCount));

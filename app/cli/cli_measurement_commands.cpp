@@ -163,7 +163,7 @@ int AddMeasurement(MeasurementBook& book, const QCommandLineParser& args)
         return Fail(problem), kUsage;
     const std::optional<qint64> id = book.Add(m);
     if (!id)
-        return Fail(book.ErrorText());
+        return Fail(book.LastFailure().Text());
     PrintLine(QString::number(*id));
     return kOk;
 }
@@ -172,7 +172,7 @@ int ListMeasurements(MeasurementBook& book, const QCommandLineParser& args)
 {
     QVector<Measurement> list;
     if (!book.List(args.value(QStringLiteral("serial")), &list))
-        return Fail(book.ErrorText());
+        return Fail(book.LastFailure().Text());
     if (args.isSet(QStringLiteral("json"))) {
         QJsonArray array;
         for (const Measurement& m : list)
@@ -190,7 +190,7 @@ int ChangeMeasurement(MeasurementBook& book, const QCommandLineParser& args, con
     bool missing = false;
     std::optional<Measurement> m = book.Find(id, &missing);
     if (!m) {
-        Fail(book.ErrorText());
+        Fail(book.LastFailure().Text());
         return missing ? kUsage : kFailed;
     }
     if (action == QLatin1String("show")) {
@@ -201,12 +201,12 @@ int ChangeMeasurement(MeasurementBook& book, const QCommandLineParser& args, con
         return kOk;
     }
     if (action == QLatin1String("delete"))
-        return book.Remove(id) ? kOk : Fail(book.ErrorText());
+        return book.Remove(id) ? kOk : Fail(book.LastFailure().Text());
     if (args.isSet(QStringLiteral("serial")))
         m->serial = args.value(QStringLiteral("serial"));
     if (!ApplyOptions(args, *m))
         return kUsage;
-    return book.Update(*m) ? kOk : Fail(book.ErrorText());
+    return book.Update(*m) ? kOk : Fail(book.LastFailure().Text());
 }
 
 bool ReadDate(const QCommandLineParser& args, const char* name, QDate* out)
@@ -236,7 +236,7 @@ int SetCalibration(MeasurementBook& book, const QCommandLineParser& args)
     }
     if (const QString problem = archive::CalibrationProblem(c); !problem.isEmpty())
         return Fail(problem), kUsage;
-    return book.SetCalibration(c) ? kOk : Fail(book.ErrorText());
+    return book.SetCalibration(c) ? kOk : Fail(book.LastFailure().Text());
 }
 
 QString DateText(const QDate& d)
@@ -249,8 +249,8 @@ int ShowCalibration(MeasurementBook& book, const QCommandLineParser& args)
     const QString serial = args.value(QStringLiteral("serial"));
     const std::optional<Calibration> c = book.CalibrationOf(serial);
     if (!c) {
-        if (!book.ErrorText().isEmpty())
-            return Fail(book.ErrorText());
+        if (!book.LastFailure().Text().isEmpty())
+            return Fail(book.LastFailure().Text());
         return Fail(QStringLiteral("no calibration of %1 has been entered").arg(serial));
     }
     const QJsonObject o{{QStringLiteral("serial"), c->serial},

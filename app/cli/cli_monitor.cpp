@@ -74,7 +74,7 @@ int RunMonitor(CliContext& /*ctx*/, const QCommandLineParser& args)
     {
         archive::Archive check;
         if (!check.Open(archivePath))
-            return Fail(check.ErrorText());
+            return Fail(check.LastFailure().Text());
     }
     monitor::MonitorLog log(config.json);
     monitor::ReadingSinkFactory sinks = MonitorSinks(config, args, log, &problem);

@@ -71,8 +71,8 @@ std::optional<int> ResolveRequestMethod(Archive& archive, std::optional<archive:
         return Fail(error);
     if (picture::ResolveMethod(archive, request->serial, range, asked, &request->method, &error))
         return std::nullopt;
-    if (!archive.ErrorText().isEmpty())
-        return Fail(archive.ErrorText());
+    if (!archive.LastFailure().Text().isEmpty())
+        return Fail(archive.LastFailure().Text());
     Fail(error);
     return kUsage;
 }
@@ -96,7 +96,7 @@ bool TakeMeasurement(Archive& archive, const QCommandLineParser& args, ChartRequ
     const std::optional<archive::Measurement> m =
         book.Find(args.value(QStringLiteral("measurement")).toLongLong(&ok));
     if (!ok || !m) {
-        Fail(ok ? book.ErrorText() : QStringLiteral("--measurement takes a measurement's ID (measurement list)"));
+        Fail(ok ? book.LastFailure().Text() : QStringLiteral("--measurement takes a measurement's ID (measurement list)"));
         return false;
     }
     request->serial = m->serial;
@@ -187,13 +187,13 @@ int ReportOfMeasurements(Archive& archive, const QCommandLineParser& args, std::
         bool missing = false;
         const std::optional<archive::Measurement> m = book.Find(id, &missing);
         if (!m) {
-            Fail(book.ErrorText());
+            Fail(book.LastFailure().Text());
             return missing ? kUsage : kFailed;
         }
         QString error;
         if (asked && !picture::ResolveMethod(archive, m->serial, archive::TimeRange{m->from, m->to}, asked, &report.method, &error)) {
             Fail(error);
-            return archive.ErrorText().isEmpty() ? kUsage : kFailed;
+            return archive.LastFailure().Text().isEmpty() ? kUsage : kFailed;
         }
         measurements.append(*m);
     }

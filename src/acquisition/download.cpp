@@ -115,12 +115,12 @@ DownloadOutcome Downloader::DownloadProbeMemory()
     outcome_.probeClock = archive_->MeasuredClock();
     outcome_.pcOffsetSeconds = QDateTime::currentDateTime().offsetFromUtc();
     outcome_.archiveFailed = archive_->Failed();
-    outcome_.archiveError = archive_->ErrorText();
+    outcome_.archiveFailure = archive_->LastFailure();
     outcome_.recordsStored = Committed(true) - recordsBefore;
     outcome_.spectraStored = Committed(false) - spectraBefore;
     // Alone, the archive's failure is the store's, reported as such.
     if (outcome_.archiveFailed && store_)
-        Tell(DownloadMessage(DownloadText::ArchiveNotWritten, s_.LanguageIndex).arg(outcome_.archiveError),
+        Tell(DownloadMessage(DownloadText::ArchiveNotWritten, s_.LanguageIndex).arg(outcome_.archiveFailure.Text()),
              MessageIcon::Critical);
     return outcome_;
 }
@@ -145,7 +145,7 @@ bool Downloader::StartDownload()
     outcome_.probeSerial = startSerial_;
     fe_.setConsoleCaption(QStringLiteral("USB detection : ") + QString::fromLatin1(s_.ProbeSerial));
     WaitSeconds(0.1);
-    if (!Send("D")) {
+    if (!Send("D").Ok()) {
         NotCommunicating();
         return false;
     }
@@ -158,7 +158,7 @@ bool Downloader::StartDownload()
 // converted with. D carries the clock at 115200; at 19200 it takes a T.
 void Downloader::ReadProbeClock()
 {
-    if (s_.BaudRate == 19200 && !Send("T"))
+    if (s_.BaudRate == 19200 && !Send("T").Ok())
         return;
     archive_->NoteProbeClock(s_.ProbeTime, QDateTime::currentDateTimeUtc());
 }
@@ -182,7 +182,7 @@ void Downloader::RunPhase(bool records)
 // Only another serial in a good reply counts as another probe.
 bool Downloader::SameProbeAnswers()
 {
-    if (startSerial_.isEmpty() || !Send("V"))
+    if (startSerial_.isEmpty() || !Send("V").Ok())
         return true;
     const QString now = SerialOf(s_);
     if (now == startSerial_)
@@ -242,15 +242,16 @@ void Downloader::EndDownload(bool refresh)
     s_.LinkBusy = false;
 }
 
-bool Downloader::Send(const char* code)
+ProbeReply Downloader::Send(const char* code)
 {
     fe_.clearConsole();
-    return link_.ProbeCommand(QString::fromLatin1(code)).Ok();
+    return link_.ProbeCommand(QString::fromLatin1(code));
 }
 
-bool Downloader::SendTwice(const char* code)
+ProbeReply Downloader::SendTwice(const char* code)
 {
-    return Send(code) || Send(code);
+    ProbeReply reply = Send(code);
+    return reply.Ok() ? reply : Send(code);
 }
 
 // The probe did not answer D, or a read before the Records dialog.
@@ -297,7 +298,7 @@ bool Downloader::Keep(bool stored)
 {
     if (!stored) {
         if (!outcome_.storeFailed)
-            outcome_.storeError = store_ ? store_->LastError() : archive_->ErrorText();
+            outcome_.storeFailure = store_ ? store_->LastFailure() : archive_->LastFailure();
         outcome_.storeFailed = true;
         s_.RecordDialogState = 55;
     }
@@ -356,14 +357,14 @@ bool Downloader::StoreRecord(const ProbeRecord& record)
     return true;
 }
 
-bool Downloader::StoreSpectrum()
+bool Downloader::StoreSpectrum(const ProbeSpectrum& spectrum)
 {
     s_.SelectedProbe = 1;
-    if (store_ && !store_->StoreSpectrum(1)) {
+    if (store_ && !store_->StoreSpectrum(1, spectrum)) {
         ForgetUncommitted();
         return false;
     }
-    held_.spectra.append(s_.LastSpectrum);
+    held_.spectra.append(spectrum);
     return true;
 }
 
@@ -423,13 +424,13 @@ void Downloader::RecordsPhase()
 void Downloader::SingleReadRecords(int count)
 {
     s_.RecordNumber = 1;
-    if (!Send("Z")) {
+    if (!Send("Z").Ok()) {
         NotCommunicating();
         return;
     }
     const double first = s_.LastRecord.time;
     s_.RecordNumber = static_cast<float>(count);
-    if (!Send("Z")) {
+    if (!Send("Z").Ok()) {
         NotCommunicating();
         return;
     }
@@ -440,13 +441,14 @@ void Downloader::SingleReadRecords(int count)
     for (; n <= count; ++n) {
         s_.RecordNumber = static_cast<float>(n);
         LoopStep(n, count);
-        if (!SendTwice("Z")) {
+        const ProbeReply reply = SendTwice("Z");
+        if (!reply.Ok() || reply.items.records.isEmpty()) {
             AbortLoop();
             break;
         }
         if (outcome_.storeFailed)
             break;
-        StoreWhileNextIsAskedFor([this, record = s_.LastRecord, n, count] {
+        StoreWhileNextIsAskedFor([this, record = reply.items.records.front(), n, count] {
             if (Keep(StoreRecord(record)))
                 CommitReply();
             ShowItemProgress(4, n, count);
@@ -463,7 +465,7 @@ bool Downloader::SdCardRecords(int count)
 {
     s_.BlockNumber = 1;
     s_.RecordNumber = 1;
-    if (!Send("Z")) {
+    if (!Send("Z").Ok()) {
         NotCommunicating();
         return true;
     }
@@ -475,7 +477,7 @@ bool Downloader::SdCardRecords(int count)
     const int lastBlock = LastBlock(count, kRecordsPerBlock);
     s_.RecordNumber = static_cast<float>(count);
     s_.BlockNumber = static_cast<float>(lastBlock);
-    if (!Send("Z")) {
+    if (!Send("Z").Ok()) {
         NotCommunicating();
         return false;
     }
@@ -487,17 +489,18 @@ bool Downloader::SdCardRecords(int count)
     for (int block = 1; block <= lastBlock; ++block) {
         s_.BlockNumber = static_cast<float>(block);
         LoopStep(block, lastBlock);
-        if (!SendTwice("Z")) {
+        const ProbeReply reply = SendTwice("Z");
+        if (!reply.Ok()) {
             AbortLoop();
             break;
         }
         if (outcome_.storeFailed)
             break;
-        StoreWhileNextIsAskedFor([this, records = s_.RecordBlock, block, count, &number] {
+        StoreWhileNextIsAskedFor([this, records = reply.items.records, block, count, &number] {
             for (int slot = 1; slot <= kRecordsPerBlock; ++slot) {
                 number = (block - 1) * kRecordsPerBlock + slot;
                 s_.RecordNumber = static_cast<float>(number);
-                if (number > count)
+                if (number > count || slot > records.size())
                     break;
                 if (!Keep(StoreRecord(records[slot - 1])))
                     break;
@@ -544,11 +547,12 @@ void Downloader::SingleReadSpectra(int count)
     for (int n = 1; n <= count; ++n) {
         s_.SpectrumNumber = static_cast<float>(n);
         LoopStep(n, count);
-        if (!SendTwice("S")) {
+        const ProbeReply reply = SendTwice("S");
+        if (!reply.Ok() || reply.items.spectra.isEmpty()) {
             AbortLoop();
             break;
         }
-        if (Keep(StoreSpectrum()))
+        if (Keep(StoreSpectrum(reply.items.spectra.front())))
             CommitReply();
         ShowItemProgress(54, n, count);
         if (StopRequested())
@@ -562,7 +566,7 @@ bool Downloader::SdCardSpectra(int count)
 {
     s_.BlockNumber = 1;
     s_.SpectrumNumber = 1;
-    if (!Send("S")) {
+    if (!Send("S").Ok()) {
         NotCommunicating();
         return true;
     }
@@ -574,7 +578,7 @@ bool Downloader::SdCardSpectra(int count)
     const int lastBlock = LastBlock(count, kSpectraPerBlock);
     s_.SpectrumNumber = static_cast<float>(count);
     s_.BlockNumber = static_cast<float>(lastBlock);
-    if (!Send("S")) {
+    if (!Send("S").Ok()) {
         NotCommunicating();
         return false;
     }
@@ -585,7 +589,8 @@ bool Downloader::SdCardSpectra(int count)
     for (int block = 1; block <= lastBlock; ++block) {
         s_.BlockNumber = static_cast<float>(block);
         LoopStep(block, lastBlock);
-        if (!SendTwice("S")) {
+        const ProbeReply reply = SendTwice("S");
+        if (!reply.Ok()) {
             AbortLoop();
             break;
         }
@@ -596,10 +601,10 @@ bool Downloader::SdCardSpectra(int count)
         for (int slot = 1; slot <= kSpectraPerBlock; ++slot) {
             const int number = (block - 1) * kSpectraPerBlock + slot;
             s_.SpectrumNumber = static_cast<float>(number);
-            if (number > count)
+            if (number > count || slot > reply.items.spectra.size())
                 break;
-            s_.LastSpectrum = s_.SpectrumBlock[slot - 1];
-            if (!Keep(StoreSpectrum()))
+            s_.LastSpectrum = reply.items.spectra[slot - 1];
+            if (!Keep(StoreSpectrum(s_.LastSpectrum)))
                 break;
             ShowItemProgress(54, number, count);
         }

@@ -3,6 +3,7 @@
 // first, then spectra, each phase confirmed by the user. Single-read probes
 // answer one item per command, SD-card probes whole blocks.
 
+#include "protocol/probe_reply.h"
 #include "archive/archive.h"
 #include "shell/application_state.h"
 
@@ -38,7 +39,7 @@ struct DownloadOutcome {
     bool probeChanged = false;
     QString probeSerial;          // the serial the download began with
     QString otherSerial;          // the serial that answered instead
-    QString storeError;           // the store's words for the first such failure
+    Failure storeFailure;         // the store's first such failure
     // Items stored whose time field held no time a probe clock gives (erased
     // flash, a record cut short): stored with their raw time, flagged.
     int recordsTimeInvalid = 0;
@@ -49,7 +50,7 @@ struct DownloadOutcome {
     qint64 recordsArchived = 0;
     qint64 spectraArchived = 0;
     bool archiveFailed = false;
-    QString archiveError;
+    Failure archiveFailure;
     // What the archive made of the items: new, known, conflicting, flagged.
     archive::AddCounts archivedRecords, archivedSpectra;
     // The probe clock's offset measured at the download, and the PC's then.
@@ -87,7 +88,7 @@ public:
     // copy is written or deleted, no view refreshed, and the Records
     // dialogs are not shown: both phases are read whole. The archive must
     // be open; a failure to write it fails the download (storeFailed,
-    // storeError) and recordsStored / spectraStored count the items written,
+    // storeFailure) and recordsStored / spectraStored count the items written,
     // new or already archived.
     Downloader(ProbeLink& link, archive::Archive& archive);
 
@@ -110,8 +111,9 @@ private:
     bool SdCardSpectra(int count);
     void EndDownload(bool refresh);
 
-    bool Send(const char* code);
-    bool SendTwice(const char* code);
+    ProbeReply Send(const char* code);
+    // The second try's reply when the first failed.
+    ProbeReply SendTwice(const char* code);
     bool AskToRead(int captionString, int count, double firstTime, double lastTime);
     void BeginLoop();
     bool LoopStep(int done, int total);
@@ -129,7 +131,7 @@ private:
     void FinishStoring();
     // The record read one exchange earlier: the state holds the next one by now.
     bool StoreRecord(const ProbeRecord& record);
-    bool StoreSpectrum();
+    bool StoreSpectrum(const ProbeSpectrum& spectrum);
     int Committed(bool records) const;
 
     ProbeLink& link_;

@@ -54,7 +54,7 @@ ProbeCheck CheckProbe(ProbeLink& link, const QString& serial)
 
 void RefreshCountsIfOk(ProbeLink& link)
 {
-    if (link.state().CommandOk != 1)
+    if (!link.LastReply().Ok())
         return;
     link.ProbeCommand(QStringLiteral("D"));
     ShowProbeCounts(link);
@@ -120,7 +120,7 @@ bool ArchiveWorkingCopy(const ApplicationState& state, Frontend& frontend, const
     if (archive.Open(archive::ArchivePath(data)) && archive.ImportWorkingCopy(path, nullptr, nullptr))
         return true;
     frontend.showMessage(DownloadMessage(DownloadText::WorkingCopyNotArchived, state.LanguageIndex)
-                             .arg(QDir::toNativeSeparators(path), archive.ErrorText()),
+                             .arg(QDir::toNativeSeparators(path), archive.LastFailure().Text()),
                          MessageIcon::Critical, kTitle);
     return false;
 }

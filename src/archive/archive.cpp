@@ -215,7 +215,7 @@ QString ArchivePath(const DataDirectory& dataDirectory)
 struct Archive::Impl {
     QString name = NewConnectionName();
     QString path;
-    QString error;
+    Failure error;
     bool open = false;
     bool inTransaction = false;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared;
@@ -235,7 +235,8 @@ struct Archive::Impl {
 
     bool Fail(const QString& text)
     {
-        error = QStringLiteral("Archive %1: %2").arg(QDir::toNativeSeparators(path), text);
+        error = Failure::Of(FailureSource::Archive,
+                            QStringLiteral("Archive %1: %2").arg(QDir::toNativeSeparators(path), text));
         return false;
     }
     bool Fail(const QSqlQuery& query) { return Fail(Describe(query.lastError())); }
@@ -497,7 +498,7 @@ bool Archive::Open(const QString& path)
 }
 
 bool Archive::IsOpen() const { return d_->open; }
-QString Archive::ErrorText() const { return d_->error; }
+const Failure& Archive::LastFailure() const { return d_->error; }
 QString Archive::ConnectionName() const { return d_->name; }
 
 bool Archive::BeginDownload(const ProbeIdentity& probe, const QDateTime& downloadedAt)
@@ -609,7 +610,7 @@ bool Archive::Commit()
         d_->inTransaction = false;
         return true;
     }
-    const QString error = d_->error;
+    const Failure error = d_->error;
     d_->Rollback();
     d_->error = error;
     return false;
@@ -641,7 +642,7 @@ bool Archive::AddReading(const ProbeIdentity& probe, const LiveReading& reading)
                     Optional(reading.rnAC), Optional(reading.temperature), Optional(reading.humidity),
                     Optional(reading.batteryMillivolts)});
     if (!ok) {
-        const QString error = d_->error;
+        const Failure error = d_->error;
         d_->Rollback();
         d_->error = error;
         return false;
@@ -1048,7 +1049,7 @@ bool Archive::DeleteRange(const QString& serial, const TimeRange& range, qint64*
                                    .arg(QLatin1String(table), RangeCondition(range)),
                                {id, from, to});
         if (!q) {
-            const QString error = d_->error;
+            const Failure error = d_->error;
             d_->Rollback();
             d_->error = error;
             return false;
@@ -1113,7 +1114,7 @@ bool Archive::ImportWorkingCopy(const QString& path, AddCounts* records, AddCoun
     if (!read) {
         if (!error.isEmpty())
             d_->Fail(error);
-        const QString text = d_->error;
+        const Failure text = d_->error;
         d_->Rollback();
         d_->error = text;
     }

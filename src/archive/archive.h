@@ -10,6 +10,7 @@
 // connections (a monitor's probes, a desktop program beside a command line)
 // may share the file: it runs in WAL mode with a busy timeout.
 
+#include "shell/failure.h"
 #include "archive/archive_types.h"
 
 #include <QString>
@@ -75,10 +76,10 @@ public:
     Archive& operator=(const Archive&) = delete;
 
     // Opens the file, creating it and its folder when missing. False with
-    // ErrorText() when it cannot be opened or is not an archive of ours.
+    // LastFailure().Text() when it cannot be opened or is not an archive of ours.
     bool Open(const QString& path);
     bool IsOpen() const;
-    QString ErrorText() const;
+    const Failure& LastFailure() const;
 
     // One download: everything added until EndDownload belongs to it, with
     // the probe's identity and the PC's UTC offset at downloadedAt (the

@@ -36,7 +36,7 @@ void ArchiveFeed::Begin(const QDateTime& downloadedAt)
     clock_.reset();
     used_ = false;
     failed_ = false;
-    error_.clear();
+    error_ = {};
 }
 
 // Opened and begun with the first item, so that a download that reads
@@ -66,8 +66,9 @@ bool ArchiveFeed::Keep(bool written)
     if (written || failed_)
         return written;
     failed_ = true;
-    error_ = archive_ ? archive_->ErrorText() : QString();
-    frontend_.setLinkStatus(alone_ ? error_ : error_ + QStringLiteral(" - the download goes on without the archive"));
+    error_ = archive_ ? archive_->LastFailure() : Failure{};
+    frontend_.setLinkStatus(alone_ ? error_.Text()
+                                   : error_.Text() + QStringLiteral(" - the download goes on without the archive"));
     return false;
 }
 

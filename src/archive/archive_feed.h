@@ -4,6 +4,7 @@
 // when it cannot be opened or written, the user is told once on the link
 // status line and the download goes on without it.
 
+#include "shell/failure.h"
 #include "archive/archive.h"
 
 #include <QDateTime>
@@ -43,7 +44,7 @@ public:
     void End();
 
     bool Failed() const { return failed_; }
-    QString ErrorText() const { return error_; }
+    const Failure& LastFailure() const { return error_; }
     // Of this download: what was new, what was archived already.
     AddCounts RecordCounts() const { return used_ ? archive_->RecordCounts() : AddCounts{}; }
     AddCounts SpectrumCounts() const { return used_ ? archive_->SpectrumCounts() : AddCounts{}; }
@@ -63,7 +64,7 @@ private:
     bool used_ = false;  // this download reached the archive
     bool failed_ = false;
     bool alone_ = false;  // the archive is the download's only store
-    QString error_;
+    Failure error_;
 };
 
 }  // namespace kestrel::archive

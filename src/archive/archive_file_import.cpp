@@ -253,7 +253,7 @@ bool ImportArchiveFile(Archive& archive, const QString& path, const QString& ser
     *result = {};
     result->spectra = rows.spectra;
     if (!archive.BeginFileImport(serial)) {
-        *error = archive.ErrorText();
+        *error = archive.LastFailure().Text();
         return false;
     }
     for (const auto& [line, row] : rows.rows) {
@@ -275,7 +275,7 @@ bool ImportArchiveFile(Archive& archive, const QString& path, const QString& ser
             if (result->refusals.size() < kReasonsKept)
                 result->refusals << QStringLiteral("line %1: %2").arg(line).arg(in.problem);
         } else if (!added) {
-            *error = archive.ErrorText();
+            *error = archive.LastFailure().Text();
             archive.EndDownload();
             return false;
         }
@@ -284,7 +284,7 @@ bool ImportArchiveFile(Archive& archive, const QString& path, const QString& ser
     result->counts = rows.spectra ? archive.SpectrumCounts() : archive.RecordCounts();
     archive.EndDownload();
     if (!committed)
-        *error = archive.ErrorText();
+        *error = archive.LastFailure().Text();
     return committed;
 }
 

@@ -175,20 +175,20 @@ MeasurementBook::MeasurementBook(Archive& archive) : archive_(archive) {}
 
 bool MeasurementBook::Fail(const QString& text)
 {
-    error_ = text;
+    error_ = Failure::Of(FailureSource::Archive, text);
     return false;
 }
 
 std::optional<qint64> MeasurementBook::Add(const Measurement& m)
 {
-    error_.clear();
+    error_ = {};
     if (const QString problem = MeasurementProblem(m); !problem.isEmpty()) {
         Fail(problem);
         return std::nullopt;
     }
     if (!archive_.HasProbe(m.serial)) {
-        Fail(archive_.ErrorText().isEmpty() ? QStringLiteral("the archive holds no probe %1").arg(m.serial)
-                                            : archive_.ErrorText());
+        Fail(archive_.LastFailure().Text().isEmpty() ? QStringLiteral("the archive holds no probe %1").arg(m.serial)
+                                            : archive_.LastFailure().Text());
         return std::nullopt;
     }
     QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
@@ -204,7 +204,7 @@ std::optional<qint64> MeasurementBook::Add(const Measurement& m)
 
 bool MeasurementBook::Update(const Measurement& m)
 {
-    error_.clear();
+    error_ = {};
     if (const QString problem = MeasurementProblem(m); !problem.isEmpty())
         return Fail(problem);
     QStringList assignments;
@@ -221,7 +221,7 @@ bool MeasurementBook::Update(const Measurement& m)
 
 bool MeasurementBook::Remove(qint64 id)
 {
-    error_.clear();
+    error_ = {};
     QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
     q.prepare(QStringLiteral("DELETE FROM measurements WHERE id = ?"));
     q.addBindValue(id);
@@ -232,7 +232,7 @@ bool MeasurementBook::Remove(qint64 id)
 
 std::optional<Measurement> MeasurementBook::Find(qint64 id, bool* missing)
 {
-    error_.clear();
+    error_ = {};
     if (missing)
         *missing = false;
     QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
@@ -253,7 +253,7 @@ std::optional<Measurement> MeasurementBook::Find(qint64 id, bool* missing)
 
 bool MeasurementBook::List(const QString& serial, QVector<Measurement>* out)
 {
-    error_.clear();
+    error_ = {};
     QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
     q.prepare(QStringLiteral("SELECT id,%1 FROM measurements WHERE ? = '' OR serial = ? "
                              "ORDER BY from_utc_s DESC, id DESC")
@@ -269,7 +269,7 @@ bool MeasurementBook::List(const QString& serial, QVector<Measurement>* out)
 
 bool MeasurementBook::SetCalibration(const Calibration& c)
 {
-    error_.clear();
+    error_ = {};
     if (const QString problem = CalibrationProblem(c); !problem.isEmpty())
         return Fail(problem);
     QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
@@ -287,7 +287,7 @@ bool MeasurementBook::SetCalibration(const Calibration& c)
 
 std::optional<Calibration> MeasurementBook::CalibrationOf(const QString& serial)
 {
-    error_.clear();
+    error_ = {};
     QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
     q.prepare(QStringLiteral("SELECT calibrated_on, laboratory, certificate, uncertainty_pct, due_on FROM calibrations "
                              "WHERE serial = ? ORDER BY id DESC LIMIT 1"));

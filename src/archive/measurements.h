@@ -7,6 +7,7 @@
 // what the laboratory certified of a probe; the newest one entered is the
 // probe's calibration.
 
+#include "shell/failure.h"
 #include "archive/archive.h"
 #include "archive/report_statistics.h"
 
@@ -68,12 +69,12 @@ class MeasurementBook {
 public:
     explicit MeasurementBook(Archive& archive);
 
-    // The new measurement's id; nullopt with ErrorText().
+    // The new measurement's id; nullopt with LastFailure().Text().
     std::optional<qint64> Add(const Measurement& m);
-    // False with ErrorText() when it cannot be written or no such id exists.
+    // False with LastFailure().Text() when it cannot be written or no such id exists.
     bool Update(const Measurement& m);
     bool Remove(qint64 id);
-    // nullopt with ErrorText(); `missing` tells that the archive holds no such id.
+    // nullopt with LastFailure().Text(); `missing` tells that the archive holds no such id.
     std::optional<Measurement> Find(qint64 id, bool* missing = nullptr);
     // Every measurement, or the probe's, newest placement first.
     bool List(const QString& serial, QVector<Measurement>* out);
@@ -82,12 +83,12 @@ public:
     // The newest calibration entered for the probe; nullopt when none.
     std::optional<Calibration> CalibrationOf(const QString& serial);
 
-    QString ErrorText() const { return error_; }
+    const Failure& LastFailure() const { return error_; }
 
 private:
     bool Fail(const QString& text);
     Archive& archive_;
-    QString error_;
+    Failure error_;
 };
 
 }  // namespace kestrel::archive

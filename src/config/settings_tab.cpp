@@ -107,7 +107,7 @@ QString ProbeClockText(const ApplicationState& state)
 bool EnterSettingsTab(ProbeLink& link, SettingsTabView& view, const PcClock& clock)
 {
     MonitoringPause pause(link, true);
-    if (link.state().CommandOk == 1)
+    if (link.LastReply().Ok())
         return FillFromProbe(link, view, clock);
     view.alarmLimitText = kUnknown;
     view.recordIntervalText = kUnknown;

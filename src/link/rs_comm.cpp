@@ -141,6 +141,7 @@ int RS_Comm::openErrorNumberOf(const QSerialPort& serial, const QString& path) c
 
 void RS_Comm::recordApiError(int number, const QString& routine)
 {
+    LastCommError.source = FailureSource::Link;
     LastCommError.number = number;
     LastCommError.routine = routine;
     LastCommError.message = CommSystemMessage(number);
@@ -155,6 +156,7 @@ void RS_Comm::recordApiErrorWithFlags(int number, const QString& routine)
 
 void RS_Comm::recordUnexpected(int number, const QString& routine, const QString& message)
 {
+    LastCommError.source = FailureSource::Link;
     LastCommError.number = number;
     LastCommError.routine = routine;
     LastCommError.message = message;

@@ -4,6 +4,7 @@
 // throwing. Waiting for data is event-driven: nothing here spins.
 
 #include "link/low_latency.h"
+#include "shell/failure.h"
 
 #include <QByteArray>
 #include <array>
@@ -18,11 +19,8 @@ namespace kestrel {
 
 class PortDirectory;
 
-struct CommError {
-    int32_t number = 0;
-    QString routine;
-    QString message;
-};
+// The link's failures have the shape of every other subsystem's.
+using CommError = Failure;
 
 class RS_Comm : public QObject {
     Q_OBJECT

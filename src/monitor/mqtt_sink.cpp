@@ -18,7 +18,7 @@ public:
                              log.Event(name, QStringLiteral("probe %1: %2").arg(serial, line), fields);
                          });
         if (!publisher_.IsReady())
-            log.Event(QStringLiteral("mqtt-queue"), QStringLiteral("probe %1: %2").arg(serial, publisher_.ErrorText()),
+            log.Event(QStringLiteral("mqtt-queue"), QStringLiteral("probe %1: %2").arg(serial, publisher_.LastFailure().Text()),
                       {{QStringLiteral("serial"), serial}});
     }
 

@@ -76,9 +76,9 @@ QString DownloadProblem(const DownloadOutcome& outcome, const ApplicationState& 
     if (outcome.completed())
         return {};
     if (outcome.storeFailed)
-        return outcome.storeError;
+        return outcome.storeFailure.Text();
     if (outcome.archiveFailed)
-        return outcome.archiveError;
+        return outcome.archiveFailure.Text();
     if (outcome.cancelled)
         return QStringLiteral("stopped");
     if (outcome.sdCardUnreadable)
@@ -264,7 +264,7 @@ private:
         method_.Update(link_);
         const archive::LiveReading r = ReadingOf(state_, method_.Method());
         if (archive_.IsOpen() && !archive_.AddReading(identity_, r))
-            emit problem(settings_.port, archive_.ErrorText());
+            emit problem(settings_.port, archive_.LastFailure().Text());
         emit reading(settings_.port, identity_, r);
         // Within the tick: the download holds up the rhythm on purpose, and
         // the ticks due meanwhile are skipped, not caught up after it.
@@ -304,7 +304,7 @@ void ProbeSession::Download()
     DownloadReport report;
     report.serial = identity_.serial;
     if (!archive_.IsOpen()) {
-        report.problem = archive_.ErrorText();
+        report.problem = archive_.LastFailure().Text();
     } else {
         Downloader downloader(link_, archive_);
         const DownloadOutcome outcome = downloader.DownloadProbeMemory();

@@ -2,6 +2,7 @@
 // What every reply parser works with: the state, the front end and a walker
 // whose failures clear CommandOk and go to the console as they happen.
 
+#include "protocol/probe_reply.h"
 #include "protocol/reply_fields.h"
 
 namespace kestrel {
@@ -26,6 +27,7 @@ public:
     ApplicationState& state;
     Frontend& frontend;
     ReplyWalker walker;
+    ReplyItems items;  // the records or spectra parsed
 };
 
 void ParseCode(ParseContext& context);          // C

@@ -42,6 +42,7 @@ bool ProbeLink::MustRefuse() const
 void ProbeLink::Refuse(const QString& what)
 {
     state_.CommandOk = 0;
+    lastReply_ = ProbeReply::Failed(ReplyStatus::NotSent);
     frontend_.setMainStatus(QStringLiteral("Probe link busy: %1 not sent.").arg(what));
 }
 
@@ -54,13 +55,13 @@ ProbeReply ProbeLink::ProbeCommand(const QString& code)
 {
     if (MustRefuse()) {
         Refuse(code);
-        return {ReplyStatus::NotSent, {}};
+        return ProbeReply::Failed(ReplyStatus::NotSent);
     }
     Hold hold(*this);
-    const ProbeReply reply = exchange(code);
-    if (reply.status == ReplyStatus::Ok || reply.status == ReplyStatus::Malformed)
+    lastReply_ = exchange(code);
+    if (lastReply_.status == ReplyStatus::Ok || lastReply_.status == ReplyStatus::Malformed)
         comm_.LetEventsRun();  // a reply taken in full: the windows catch up
-    return reply;
+    return lastReply_;
 }
 
 namespace {
@@ -92,7 +93,7 @@ ProbeReply ProbeLink::exchange(const QString& code)
     if (!command.known) {
         s.ReplyText = "ERR-unknown command";
         frontend_.setMainStatus(QStringLiteral("Unknown probe command: %1").arg(code));
-        return {ReplyStatus::NotSent, {}};
+        return ProbeReply::Failed(ReplyStatus::NotSent);
     }
     s.ExpectedReplyLength = command.expectedReplyLength;
     s.ReplyTimeoutMs = command.timeoutMs;
@@ -104,33 +105,37 @@ ProbeReply ProbeLink::exchange(const QString& code)
         frontend_.appendConsole(kCrLf + command.failure);
         frontend_.setMainStatus(frontend_.mainStatus() + QStringLiteral(" > ") + command.failure);
         s.ReplyText = command.failure.toLatin1();
-        return {ReplyStatus::NotSent, {}};
+        return ProbeReply::Failed(ReplyStatus::NotSent);
     }
     s.TxFrame = ProtectFrame(BuildFrame(command.body, command.twoByteLength), s.BaudRate);
 
     if (!ensurePortOpen())
-        return {ReplyStatus::PortFailure, {}};
+        return ProbeReply::Failed(ReplyStatus::PortFailure);
     // Whatever waits now answered an earlier request (late, or sent twice).
     comm_.CommPurgeInput(s.ComPort);
     if (!writeFrame())
-        return {ReplyStatus::PortFailure, {}};
+        return ProbeReply::Failed(ReplyStatus::PortFailure);
     bool fault = false;
     bool portFailed = false;
     const QByteArray received = readReply(fault, portFailed);
     runWorkWhileOnLine();  // no reply byte came, or the read failed
     if (!fault && isStaleItemReply(code, received)) {
         ReportReplyToOtherRequest(s, frontend_);
-        return {ReplyStatus::Stale, {}};
+        return ProbeReply::Failed(ReplyStatus::Stale);
     }
-    const ReplyOutcome outcome = TakeReply(code, received, fault, s, frontend_);
+    ReplyItems items;
+    const ReplyOutcome outcome = TakeReply(code, received, fault, s, frontend_, &items);
     if (outcome == ReplyOutcome::Accepted)
         rememberItemReply(code, received);
     if (outcome == ReplyOutcome::CheckFailed)
         afterFailedCheck(code);
     if (portFailed)
-        return {ReplyStatus::PortFailure, {}};
+        return ProbeReply::Failed(ReplyStatus::PortFailure);
     const ReplyStatus status = StatusOf(outcome, s);
-    return {status, status == ReplyStatus::Ok || status == ReplyStatus::Malformed ? s.ReplyText : QByteArray()};
+    if (status != ReplyStatus::Ok)
+        items = {};
+    return {status, status == ReplyStatus::Ok || status == ReplyStatus::Malformed ? s.ReplyText : QByteArray(),
+            std::move(items)};
 }
 
 void ProbeLink::runWorkWhileOnLine()

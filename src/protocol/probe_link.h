@@ -30,6 +30,9 @@ public:
     // One exchange. The returned value says how it went; CommandOk, ReplyText
     // and what the parser fills are set from the same exchange for the screens.
     ProbeReply ProbeCommand(const QString& code);
+    // How the last exchange went: what a sequence that goes on from the
+    // previous exchange (a tick's, or its own) decides on.
+    const ProbeReply& LastReply() const { return lastReply_; }
     // Work that runs once in the next exchange, when the probe has begun to
     // answer (or its reply has failed), before the rest of the reply is read:
     // a reply takes many milliseconds on the line, so what is done meanwhile
@@ -125,6 +128,7 @@ private:
     // Owns the queued call that runs held-back actions, so none outlives the link.
     std::unique_ptr<QObject> actionContext_;
     int searching_ = 0;
+    ProbeReply lastReply_;
     // The last record or spectrum request and its reply: items carry no
     // number, so a repeat of that reply to another item is caught by its bytes.
     QByteArray lastItemRequest_;

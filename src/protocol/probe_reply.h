@@ -2,8 +2,11 @@
 // What one exchange with the probe came to. Callers decide on this value;
 // the state variables the screens read are set from the same exchange.
 
+#include "shell/application_state.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 namespace kestrel {
 
@@ -19,10 +22,20 @@ enum class ReplyStatus {
     Malformed,           // checked, but its fields could not be read
 };
 
+// The records or spectra a reply carried, as parsed: one, or a block of an
+// SD card probe (its unused slots included, as the probe sent them).
+struct ReplyItems {
+    QVector<ProbeRecord> records;
+    QVector<ProbeSpectrum> spectra;
+};
+
 struct ProbeReply {
     ReplyStatus status = ReplyStatus::NotSent;
     QByteArray body;  // the checked reply (decoded at 19200); empty unless it passed its check
+    ReplyItems items;  // what a record or spectrum request brought; empty unless it went well
 
+    // An exchange that brought nothing usable.
+    static ProbeReply Failed(ReplyStatus status) { return {status, {}, {}}; }
     bool Ok() const { return status == ReplyStatus::Ok; }
     // What went wrong, in a few plain words ("no reply in time"); empty when it went well.
     QString Problem() const;

@@ -45,6 +45,7 @@ void ParseSlowRecord(ParseContext& context)
     PlaceConcentration(state.LastRecord);
     state.ProbeTime = state.LastRecord.time;
     context.lines(DumpLines(layout, state.LastRecord));
+    context.items.records = {state.LastRecord};
 }
 
 void ParseFastRecords(ParseContext& context)
@@ -60,6 +61,7 @@ void ParseFastRecords(ParseContext& context)
         state.ProbeTime = record.time;
         context.lines({QStringLiteral("Record No.:%1").arg(k + 1)});
         context.lines(DumpLines(layout, record));
+        context.items.records.append(record);
     }
     if (!block)
         state.LastRecord = state.RecordBlock[0];
@@ -84,6 +86,7 @@ void ParseSingleSpectrum(ParseContext& context, SpectrumForm form)
     state.LastSpectrum = reading.spectrum;
     state.SpectrumDuration = reading.seconds;
     context.lines(DumpLines(layout, reading));
+    context.items.spectra = {reading.spectrum};
 }
 
 // Block 0 is the spectrum being measured: only its channels reach LastSpectrum.
@@ -97,6 +100,7 @@ void ParseLiveSpectrum(ParseContext& context)
     state.LastSpectrum.channels = reading.spectrum.channels;
     state.SpectrumDuration = reading.seconds;
     context.lines(DumpLines(layout, reading));
+    context.items.spectra = {reading.spectrum};
 }
 
 void ParseSpectrumBlock(ParseContext& context)
@@ -108,6 +112,7 @@ void ParseSpectrumBlock(ParseContext& context)
         SpectrumReading reading = ReadSpectrum(context, layout, kFastBase + kSpectrumStride * k, {});
         state.SpectrumBlock[k] = reading.spectrum;
         context.lines(DumpLines(layout, reading));
+        context.items.spectra.append(reading.spectrum);
     }
 }
 

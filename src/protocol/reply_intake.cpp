@@ -117,7 +117,7 @@ void ReportReplyToOtherRequest(ApplicationState& state, Frontend& frontend)
 }
 
 ReplyOutcome TakeReply(const QString& code, const QByteArray& received, bool fault, ApplicationState& state,
-                       Frontend& frontend)
+                       Frontend& frontend, ReplyItems* items)
 {
     const ReplyOutcome accepted = AcceptReply(code, received, fault, state, frontend);
     if (accepted != ReplyOutcome::Accepted)
@@ -128,7 +128,9 @@ ReplyOutcome TakeReply(const QString& code, const QByteArray& received, bool fau
         ReportReplyToOtherRequest(state, frontend);
         return ReplyOutcome::OtherRequest;
     }
-    ParseReply(code, state, frontend);
+    ReplyItems parsed = ParseReply(code, state, frontend);
+    if (items)
+        *items = std::move(parsed);
     return ReplyOutcome::Accepted;
 }
 

@@ -4,6 +4,8 @@
 // it after every read, and anything that wants to feed replies without a port
 // (the fuzzers) runs exactly the same code.
 
+#include "protocol/probe_reply.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -40,7 +42,8 @@ extern const QByteArray kReplyToOtherRequestText;
 // Fails the command for a reply that answered another request.
 void ReportReplyToOtherRequest(ApplicationState& state, Frontend& frontend);
 
+// items, when given, receives the records or spectra an accepted reply carried.
 ReplyOutcome TakeReply(const QString& code, const QByteArray& received, bool fault, ApplicationState& state,
-                       Frontend& frontend);
+                       Frontend& frontend, ReplyItems* items = nullptr);
 
 }  // namespace kestrel

@@ -27,15 +27,16 @@ const ParserEntry kParsers[] = {
 
 }  // namespace
 
-void ParseReply(const QString& code, ApplicationState& state, Frontend& frontend)
+ReplyItems ParseReply(const QString& code, ApplicationState& state, Frontend& frontend)
 {
     for (const ParserEntry& entry : kParsers) {
         if (code == QLatin1String(entry.code)) {
             ParseContext context(state, frontend);
             entry.parse(context);
-            return;
+            return context.items;
         }
     }
+    return {};
 }
 
 }  // namespace kestrel

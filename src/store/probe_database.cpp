@@ -87,7 +87,7 @@ bool ProbeDatabase::Open(const QString& path)
 {
     Release();
     if (!QFileInfo(path).isFile()) {
-        errorText_ = DatabaseErrorText(path, QStringLiteral("file not found"));
+        failure_ = Failure::Of(FailureSource::Store, DatabaseErrorText(path, QStringLiteral("file not found")));
         return false;
     }
     if (Connect(path) && ApplySettings())
@@ -100,7 +100,7 @@ bool ProbeDatabase::Create(const QString& path)
 {
     Release();
     if (QFileInfo::exists(path)) {
-        errorText_ = DatabaseErrorText(path, QStringLiteral("the file exists already"));
+        failure_ = Failure::Of(FailureSource::Store, DatabaseErrorText(path, QStringLiteral("the file exists already")));
         return false;
     }
     if (Connect(path) && ApplySettings() && CreateTables())
@@ -118,7 +118,7 @@ bool ProbeDatabase::Connect(const QString& path)
         db.setDatabaseName(path);
         opened = db.open();
         if (!opened)
-            errorText_ = DatabaseErrorText(path, Describe(db.lastError()));
+            failure_ = Failure::Of(FailureSource::Store, DatabaseErrorText(path, Describe(db.lastError())));
     }
     if (!opened) {
         QSqlDatabase::removeDatabase(name_);
@@ -224,7 +224,7 @@ void ProbeDatabase::Rollback()
 
 bool ProbeDatabase::Fail(const QString& description)
 {
-    errorText_ = DatabaseErrorText(path_, description);
+    failure_ = Failure::Of(FailureSource::Store, DatabaseErrorText(path_, description));
     return false;
 }
 
@@ -234,7 +234,7 @@ bool CreateProbeDatabase(const QString& path, QString* errorText)
     if (database.Create(path))
         return true;
     if (errorText)
-        *errorText = database.ErrorText();
+        *errorText = database.LastFailure().Text();
     return false;
 }
 
@@ -255,7 +255,7 @@ bool DeleteStoredSpectra(const QString& path, QString* errorText)
     if (database.Open(path) && database.Execute(QStringLiteral("DELETE FROM S_spektrum")))
         return true;
     if (errorText)
-        *errorText = database.ErrorText();
+        *errorText = database.LastFailure().Text();
     return false;
 }
 

@@ -3,6 +3,7 @@
 // object owns a connection of its own; DeleteProbeDatabase releases all of
 // them before the file goes, and each opens again on its next use.
 
+#include "shell/failure.h"
 #include <QSqlQuery>
 #include <QString>
 
@@ -34,7 +35,7 @@ public:
     QString Path() const { return path_; }
     QString ConnectionName() const { return name_; }
     // "Error in file <path> (<description>)" of the last failure.
-    QString ErrorText() const { return errorText_; }
+    const Failure& LastFailure() const { return failure_; }
 
     // A forward-only query on this connection; the caller drops it before Release.
     QSqlQuery NewQuery() const;
@@ -57,7 +58,7 @@ private:
 
     QString name_;
     QString path_;
-    QString errorText_;
+    Failure failure_;
     bool inTransaction_ = false;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };

@@ -58,7 +58,12 @@ bool ProbeStore::StoreRecord(int entry, const ProbeRecord& record)
 
 bool ProbeStore::StoreSpectrum(int entry)
 {
-    return Append(entry, Spectra, state_.LastRecord, state_.LastSpectrum);
+    return StoreSpectrum(entry, state_.LastSpectrum);
+}
+
+bool ProbeStore::StoreSpectrum(int entry, const ProbeSpectrum& spectrum)
+{
+    return Append(entry, Spectra, state_.LastRecord, spectrum);
 }
 
 bool ProbeStore::Append(int entry, Table table, const ProbeRecord& record, const ProbeSpectrum& spectrum)
@@ -78,7 +83,7 @@ bool ProbeStore::Append(int entry, Table table, const ProbeRecord& record, const
     if (!NextId(table, &id))
         return DropPending();
     if (!database_.InTransaction() && !database_.Begin())
-        return Report(database_.ErrorText());
+        return Report(database_.LastFailure().Text());
     if (!Insert(table, table == Records ? RecordColumnValues(record, id) : SpectrumColumnValues(spectrum, id)))
         return DropPending();
     largestId_[table] = id;
@@ -100,7 +105,7 @@ bool ProbeStore::OpenFor(const QString& path, const QString& serial)
     ForgetCounters();
     if (!CreateIfMissing(path, serial))
         return false;
-    return database_.Open(path) || Report(database_.ErrorText());
+    return database_.Open(path) || Report(database_.LastFailure().Text());
 }
 
 // A one-character serial gets no file; opening it then fails and says so.
@@ -169,16 +174,16 @@ bool ProbeStore::RemoveLatest(bool records, int count)
     if (count <= 0)
         return true;
     if (!database_.IsOpen() || !Flush())
-        return Report(database_.IsOpen() ? lastError_ : QStringLiteral("no probe database is open"));
+        return Report(database_.IsOpen() ? lastFailure_.Text() : QStringLiteral("no probe database is open"));
     if (!database_.Begin())
-        return Report(database_.ErrorText());
+        return Report(database_.LastFailure().Text());
     QSqlQuery query = database_.NewQuery();
     query.prepare(kRemoveLatest[table]);
     query.bindValue(0, count);
     if (!query.exec()) {
         database_.Fail(DescribeSqlError(query));
         database_.Rollback();
-        return Report(database_.ErrorText());
+        return Report(database_.LastFailure().Text());
     }
     const int removed = query.numRowsAffected();
     query.finish();
@@ -193,7 +198,7 @@ bool ProbeStore::RemoveLatest(bool records, int count)
 // transaction's rows stays, and the numbering is read again from the file.
 bool ProbeStore::DropPending()
 {
-    QString error = database_.ErrorText();
+    QString error = database_.LastFailure().Text();
     const int lost = pending_[Records] + pending_[Spectra];
     if (database_.InTransaction())
         database_.Rollback();
@@ -211,7 +216,7 @@ void ProbeStore::ForgetCounters()
 
 bool ProbeStore::Report(const QString& text)
 {
-    lastError_ = text;
+    lastFailure_ = Failure::Of(FailureSource::Store, text);
     frontend_.setLinkStatus(text);
     return false;
 }

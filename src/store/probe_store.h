@@ -6,6 +6,7 @@
 // reply, so a reply is stored whole or not at all, and every row counted as
 // committed is in the file whatever becomes of the process afterwards.
 
+#include "shell/failure.h"
 #include "shell/data_directory.h"
 #include "store/probe_database.h"
 
@@ -37,6 +38,7 @@ public:
     // The same for a record given: one read earlier, stored while the next is on the line.
     bool StoreRecord(int entry, const ProbeRecord& record);
     bool StoreSpectrum(int entry);
+    bool StoreSpectrum(int entry, const ProbeSpectrum& spectrum);
 
     // Commits the rows accepted since the last flush. False when the commit
     // failed: those rows are gone and the link status line says so.
@@ -53,7 +55,7 @@ public:
     int SpectraCommitted() const { return committed_[Spectra]; }
     const DataDirectory& Directory() const { return dataDirectory_; }
     // The text of the last failure reported to the link status line.
-    QString LastError() const { return lastError_; }
+    const Failure& LastFailure() const { return lastFailure_; }
 
     // The connection's name, for tests that set engine limits on it.
     QString ConnectionName() const { return database_.ConnectionName(); }
@@ -76,7 +78,7 @@ private:
     std::array<std::optional<qint64>, 2> largestId_;
     std::array<int, 2> pending_{};    // inserted, not yet committed
     std::array<int, 2> committed_{};
-    QString lastError_;
+    Failure lastFailure_;
 };
 
 }  // namespace kestrel

@@ -59,13 +59,13 @@ HistoryQuery QueryHistoryRows(const QString& path, double from, double to)
         return result;
     ProbeDatabase database;
     if (!database.Open(path)) {
-        result.errorText = database.ErrorText();
+        result.errorText = database.LastFailure().Text();
         return result;
     }
     QSqlQuery query = database.NewQuery();
     if (!RunBoundedSelect(query, from, to)) {
         database.Fail(DescribeSqlError(query));
-        result.errorText = database.ErrorText();
+        result.errorText = database.LastFailure().Text();
         return result;
     }
     while (query.next()) {
@@ -77,7 +77,7 @@ HistoryQuery QueryHistoryRows(const QString& path, double from, double to)
     }
     if (!result.overLimit && query.lastError().isValid()) {
         database.Fail(DescribeSqlError(query));
-        result.errorText = database.ErrorText();
+        result.errorText = database.LastFailure().Text();
     }
     return result;
 }

@@ -57,13 +57,13 @@ SpectrumRows ReadSpectrumRows(const QString& path)
         return rows;
     ProbeDatabase database;
     if (!database.Open(path)) {
-        rows.errorText = database.ErrorText();
+        rows.errorText = database.LastFailure().Text();
         return rows;
     }
     QSqlQuery query = database.NewQuery();
     if (!query.exec(kSpectraSelect)) {
         database.Fail(DescribeSqlError(query));
-        rows.errorText = database.ErrorText();
+        rows.errorText = database.LastFailure().Text();
         return rows;
     }
     while (rows.rowsFound <= kSpectrumListLimit && query.next()) {
@@ -72,7 +72,7 @@ SpectrumRows ReadSpectrumRows(const QString& path)
     }
     if (rows.rowsFound <= kSpectrumListLimit && query.lastError().isValid()) {
         database.Fail(DescribeSqlError(query));
-        rows.errorText = database.ErrorText();
+        rows.errorText = database.LastFailure().Text();
     }
     return rows;
 }

@@ -54,7 +54,7 @@ protected:
     QVector<archive::ArchivedRecord> Archived(archive::AddCounts* spectra = nullptr)
     {
         archive::Archive archive;
-        EXPECT_TRUE(archive.Open(archive::ArchivePath(*data))) << archive.ErrorText().toStdString();
+        EXPECT_TRUE(archive.Open(archive::ArchivePath(*data))) << archive.LastFailure().Text().toStdString();
         if (spectra) {
             spectra->added = 0;
             archive.ForEachSpectrum(Serial(), {}, [spectra](const archive::ArchivedSpectrum&) {

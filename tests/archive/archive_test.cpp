@@ -66,13 +66,13 @@ const ProbeIdentity kSlowProbe{QStringLiteral("KV00000777"), QStringLiteral("KAV
 
 class ArchiveFile : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(archive.Open(Path())) << archive.ErrorText().toStdString(); }
+    void SetUp() override { ASSERT_TRUE(archive.Open(Path())) << archive.LastFailure().Text().toStdString(); }
     QString Path() const { return dir.path() + QStringLiteral("/ARCHIVE/archive.sqlite"); }
     void Download(const ProbeIdentity& probe, const char* at, const QList<ProbeRecord>& records)
     {
         ASSERT_TRUE(archive.BeginDownload(probe, At(at)));
         for (const ProbeRecord& r : records)
-            ASSERT_TRUE(archive.AddRecord(r)) << archive.ErrorText().toStdString();
+            ASSERT_TRUE(archive.AddRecord(r)) << archive.LastFailure().Text().toStdString();
         ASSERT_TRUE(archive.Commit());
         archive.EndDownload();
     }
@@ -360,7 +360,7 @@ TEST_F(ArchiveFile, ReadingsOlderThanADayAreThinnedToOneAMinute)
         r.rnA = double(s % 1000);
         if (s % 40 == 0)
             r.batteryMillivolts = 3900;
-        ASSERT_TRUE(archive.AddReading(kProbe, r)) << archive.ErrorText().toStdString();
+        ASSERT_TRUE(archive.AddReading(kProbe, r)) << archive.LastFailure().Text().toStdString();
     }
     ASSERT_TRUE(archive.ThinReadings(now));
     int older = 0, recent = 0;
@@ -414,7 +414,7 @@ TEST_F(ArchiveFile, ImportedWorkingCopyTakesOneOffsetForTheProbeClock)
     AddCounts records, spectra;
     ClockOffset used;
     ASSERT_TRUE(archive.ImportWorkingCopy(file, &records, &spectra, std::nullopt, &used))
-        << archive.ErrorText().toStdString();
+        << archive.LastFailure().Text().toStdString();
     EXPECT_EQ(records.added, 2);
     EXPECT_EQ(spectra.added, 1);
     EXPECT_EQ(used.source, OffsetSource::PcClock);
@@ -483,7 +483,7 @@ TEST(ArchiveOpen, AnArchiveOfSchemaTwoGainsMeasurements)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("to-schema-2"));
     Archive archive;
-    ASSERT_TRUE(archive.Open(path)) << archive.ErrorText().toStdString();
+    ASSERT_TRUE(archive.Open(path)) << archive.LastFailure().Text().toStdString();
     EXPECT_EQ(archive.Records(QStringLiteral("ML00000002"), {}).size(), 1);
     archive::MeasurementBook book(archive);
     archive::Measurement m;
@@ -492,7 +492,7 @@ TEST(ArchiveOpen, AnArchiveOfSchemaTwoGainsMeasurements)
     m.to = m.from.addDays(2);
     m.room = QStringLiteral("Cellar");
     const std::optional<qint64> id = book.Add(m);
-    ASSERT_TRUE(id.has_value()) << book.ErrorText().toStdString();
+    ASSERT_TRUE(id.has_value()) << book.LastFailure().Text().toStdString();
     EXPECT_EQ(book.Find(*id)->room, QStringLiteral("Cellar"));
     QSqlQuery index(QSqlDatabase::database(archive.ConnectionName()));
     ASSERT_TRUE(index.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'records_by_utc'")) && index.next());
@@ -509,7 +509,7 @@ TEST(ArchiveOpen, AnArchiveOfThePreviousVersionIsMigrated)
     ASSERT_TRUE(QFile::copy(QStringLiteral(KESTREL_TEST_DATA "/archive/fixtures/archive_v1.sqlite"), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     Archive archive;
-    ASSERT_TRUE(archive.Open(path)) << archive.ErrorText().toStdString();
+    ASSERT_TRUE(archive.Open(path)) << archive.LastFailure().Text().toStdString();
     const QVector<ArchivedProbe> probes = archive.Probes();
     ASSERT_EQ(probes.size(), 2);
     const QString slow = QStringLiteral("KV00012345"), fast = QStringLiteral("ML00012345");
@@ -589,7 +589,7 @@ TEST(ArchiveOpen, RefusesFilesThatAreNotOurArchive)
     for (const QString& path : {text, foreign, newer}) {
         Archive archive;
         EXPECT_FALSE(archive.Open(path)) << path.toStdString();
-        EXPECT_FALSE(archive.ErrorText().isEmpty());
+        EXPECT_FALSE(archive.LastFailure().Text().isEmpty());
         EXPECT_FALSE(archive.BeginDownload(kProbe, QDateTime::currentDateTime()));
     }
     EXPECT_EQ(QFileInfo(text).size(), 4096);

@@ -82,7 +82,8 @@ TEST_F(SettingsTab, EntryAt115200HidesTheMethodAndReadsNoClock)
 TEST_F(SettingsTab, EntryAfterAFailedCommandShowsQuestionMarksAndSendsNothing)
 {
     Connect(QStringLiteral("kavor"));
-    probe->state.CommandOk = 0;
+    ASSERT_FALSE(probe->link.ProbeCommand(QStringLiteral("no such command")).Ok());
+    EXPECT_EQ(probe->state.CommandOk, 0);
     EXPECT_FALSE(Enter());
     EXPECT_TRUE(Sent().isEmpty());
     EXPECT_EQ(view.alarmLimitText, QStringLiteral("?"));

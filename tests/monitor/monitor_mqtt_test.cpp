@@ -275,7 +275,7 @@ TEST(MonitorMqtt, WhatAnEarlierVersionQueuedInTheArchiveFileIsPublished)
     const QString archivePath = archive::ArchivePath(DataDirectory(data.path()));
     {
         archive::Archive archive;
-        ASSERT_TRUE(archive.Open(archivePath)) << archive.ErrorText().toStdString();
+        ASSERT_TRUE(archive.Open(archivePath)) << archive.LastFailure().Text().toStdString();
     }
     const qint64 takenMs = QDateTime::currentMSecsSinceEpoch() - 60000;
     const QString error = AddFormerQueue(archivePath, {{7, QStringLiteral("MQTTQ6"), takenMs,

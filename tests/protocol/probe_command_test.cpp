@@ -1,6 +1,7 @@
 // The command transaction over the real serial stack against the simulated probe.
 #include "support/link_fixture.h"
 
+#include "protocol/models.h"
 #include "shell/text_helpers.h"
 
 #include <QDateTime>
@@ -54,12 +55,22 @@ TEST_P(EveryPreset, IsFoundAtItsSpeedAndAnswersEveryCommand)
     EXPECT_EQ(f.state.RecordCount, 40);
     EXPECT_EQ(f.state.SpectrumCount, 12);
 
+    // The reply carries the items it brought: one, or an SD card's block.
     f.state.RecordNumber = 2;
     f.state.SpectrumNumber = 2;
     f.state.BlockNumber = 1;
-    EXPECT_TRUE(f.Send(QStringLiteral("Z"))) << f.state.ReplyText.toStdString();
-    EXPECT_GT(f.state.RecordBlock[0].time + f.state.LastRecord.time, 0);
-    EXPECT_TRUE(f.Send(QStringLiteral("S"))) << f.state.ReplyText.toStdString();
+    const bool blocks = ModelOf(f.state).sdBlocks;
+    const ProbeReply records = f.link.ProbeCommand(QStringLiteral("Z"));
+    ASSERT_TRUE(records.Ok()) << f.state.ReplyText.toStdString();
+    ASSERT_EQ(records.items.records.size(), blocks ? 16 : 1);
+    EXPECT_TRUE(records.items.spectra.isEmpty());
+    EXPECT_EQ(records.items.records.front(), blocks || c.baud == 115200 ? f.state.RecordBlock[0] : f.state.LastRecord);
+    EXPECT_GT(records.items.records.front().time, 0);
+    const ProbeReply spectra = f.link.ProbeCommand(QStringLiteral("S"));
+    ASSERT_TRUE(spectra.Ok()) << f.state.ReplyText.toStdString();
+    ASSERT_EQ(spectra.items.spectra.size(), blocks ? 5 : 1);
+    EXPECT_EQ(spectra.items.spectra.front(), blocks ? f.state.SpectrumBlock[0] : f.state.LastSpectrum);
+    EXPECT_TRUE(f.link.ProbeCommand(QStringLiteral("D")).items.records.isEmpty());
 
     // writes go back as read; the clock takes the PC's time
     EXPECT_TRUE(f.Send(QStringLiteral("w")));
@@ -165,6 +176,7 @@ TEST_F(Transaction, EachOutcomeReturnsItsStatus)
         const ProbeReply reply = f->link.ProbeCommand(QString::fromLatin1(c.code));
         EXPECT_EQ(int(reply.status), int(c.status)) << reply.Problem().toStdString();
         EXPECT_EQ(reply.Ok(), f->state.CommandOk == 1);
+        EXPECT_EQ(int(f->link.LastReply().status), int(reply.status));
         EXPECT_EQ(reply.body.isEmpty(), !reply.Ok());
         if (reply.Ok()) {
             EXPECT_EQ(reply.body, f->state.ReplyText);

@@ -236,7 +236,7 @@ TEST(UpgradeStep, EveryFailedCommandFailsTheStep)
         {ReplyStatus::Ok, "@\x05" "Err", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(UpgradeStepFailed(ProbeReply{c.status, c.body}), c.failed) << int(c.status) << ' ' << c.body.toStdString();
+        EXPECT_EQ(UpgradeStepFailed(ProbeReply{c.status, c.body, {}}), c.failed) << int(c.status) << ' ' << c.body.toStdString();
 }
 
 }  // namespace

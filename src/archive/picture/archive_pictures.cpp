@@ -20,8 +20,8 @@ bool ResolveRange(archive::Archive& archive, const QString& serial, archive::Tim
             *identity = probe.identity;
         return true;
     }
-    *error = archive.ErrorText().isEmpty() ? QStringLiteral("the archive holds no probe %1").arg(serial)
-                                           : archive.ErrorText();
+    *error = archive.LastFailure().Text().isEmpty() ? QStringLiteral("the archive holds no probe %1").arg(serial)
+                                           : archive.LastFailure().Text();
     return false;
 }
 
@@ -30,7 +30,7 @@ bool ResolveMethod(archive::Archive& archive, const QString& serial, const archi
 {
     archive::MethodCounts counts;
     if (!archive.CountMethods(serial, range, &counts)) {
-        *error = archive.ErrorText();
+        *error = archive.LastFailure().Text();
         return false;
     }
     const std::optional<archive::RadonMethod> carried = archive::DefaultMethod(counts);
@@ -108,7 +108,7 @@ bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request,
     const int columns = HistoryColumns(size);
     ThinnedHistory thinned(range, columns, request.unit);
     if (!thinned.Read(archive, request.serial, range)) {
-        *error = archive.ErrorText();
+        *error = archive.LastFailure().Text();
         return false;
     }
     const std::optional<archive::RadonMethod> carried = archive::DefaultMethod(thinned.counts);
@@ -147,7 +147,7 @@ bool ArchiveSpectrumChart(archive::Archive& archive, const ChartRequest& request
         return true;
     });
     if (!ok) {
-        *error = archive.ErrorText();
+        *error = archive.LastFailure().Text();
         return false;
     }
     data.title = QStringLiteral("%1   (%2 spectra)").arg(PeriodTitle(request.serial, range)).arg(spectra);
@@ -173,7 +173,7 @@ bool BuildRoom(archive::Archive& archive, const ReportRequest& report, ReportRoo
                                                 return true;
                                             });
     if (!read) {
-        *error = archive.ErrorText();
+        *error = archive.LastFailure().Text();
         return false;
     }
     room->stats = builder.Finish();
@@ -226,8 +226,8 @@ ReportOutcome ArchiveMeasurementReport(archive::Archive& archive, const QVector<
         one.to = m.to;
         one.discardHours = report.discardHours >= 0 ? report.discardHours : m.discardHours;
         one.calibration = book.CalibrationOf(m.serial);
-        if (!book.ErrorText().isEmpty()) {
-            *error = book.ErrorText();
+        if (!book.LastFailure().Text().isEmpty()) {
+            *error = book.LastFailure().Text();
             return ReportOutcome::Failed;
         }
         archive::TimeRange range{m.from, m.to};

@@ -241,7 +241,7 @@ bool ArchivePage::OpenArchive()
 {
     if (archive_.IsOpen() || archive_.Open(archivePath_))
         return true;
-    Say(archive_.ErrorText());
+    Say(archive_.LastFailure().Text());
     return false;
 }
 
@@ -651,7 +651,7 @@ void ArchivePage::DeleteRange()
     const archive::TimeRange range = ShownRange();
     qint64 records = 0, spectra = 0, readings = 0;
     if (!archive_.CountRange(serial, range, &records, &spectra, &readings))
-        return Say(archive_.ErrorText());
+        return Say(archive_.LastFailure().Text());
     const QString question = ArchivePageWords(ArchivePageText::DeleteQuestion, language_)
                                  .arg(serial, TimeText(range.from), TimeText(range.to))
                                  .arg(records)
@@ -661,7 +661,7 @@ void ArchivePage::DeleteRange()
         return;
     qint64 removed = 0;
     if (!archive_.DeleteRange(serial, range, &removed))
-        return Say(archive_.ErrorText());
+        return Say(archive_.LastFailure().Text());
     Say(ArchivePageWords(ArchivePageText::Deleted, language_).arg(removed));
     Reload();
 }

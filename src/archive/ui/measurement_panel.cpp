@@ -138,7 +138,7 @@ std::optional<archive::Measurement> MeasurementPanel::Chosen()
     archive::MeasurementBook book(archive_);
     std::optional<archive::Measurement> m = book.Find(ids.first());
     if (!m)
-        context_.say(book.ErrorText());
+        context_.say(book.LastFailure().Text());
     return m;
 }
 
@@ -157,7 +157,7 @@ void MeasurementPanel::NewMeasurement()
     archive::MeasurementBook book(archive_);
     const std::optional<qint64> id = book.Add(dialog.Value());
     if (!id)
-        return context_.say(book.ErrorText());
+        return context_.say(book.LastFailure().Text());
     MeasurementDialog::RememberOperator(dialog.Value().by);
     Reload();
 }
@@ -172,7 +172,7 @@ void MeasurementPanel::EditMeasurement()
         return;
     archive::MeasurementBook book(archive_);
     if (!book.Update(dialog.Value()))
-        return context_.say(book.ErrorText());
+        return context_.say(book.LastFailure().Text());
     MeasurementDialog::RememberOperator(dialog.Value().by);
     Reload();
 }
@@ -187,7 +187,7 @@ void MeasurementPanel::DeleteMeasurement()
         return;
     archive::MeasurementBook book(archive_);
     if (!book.Remove(m->id))
-        return context_.say(book.ErrorText());
+        return context_.say(book.LastFailure().Text());
     Reload();
 }
 
@@ -201,7 +201,7 @@ void MeasurementPanel::ReportMeasurements()
     for (qint64 id : ids) {
         const std::optional<archive::Measurement> m = book.Find(id);
         if (!m)
-            return context_.say(book.ErrorText());
+            return context_.say(book.LastFailure().Text());
         chosen.append(*m);
     }
     // The name says what is inside: the probe and the period.
@@ -232,7 +232,7 @@ void MeasurementPanel::EditCalibration()
     if (dialogs_.RunModal(dialog) != QDialog::Accepted)
         return;
     if (!book.SetCalibration(dialog.Value()))
-        context_.say(book.ErrorText());
+        context_.say(book.LastFailure().Text());
 }
 
 }  // namespace kestrel

@@ -101,7 +101,7 @@ void MqttPublisher::Reading(const archive::ProbeIdentity& probe, const archive::
     if (!IsReady())
         return;
     if (queue_.Add(probe.serial, reading.time, StateTopic(settings_, probe.serial), StatePayload(probe, reading)) < 0)
-        Report(kQueueFailed, queue_.ErrorText());
+        Report(kQueueFailed, queue_.LastFailure().Text());
     DropExpired(probe.serial);
     SendQueued();
 }
@@ -151,7 +151,7 @@ void MqttPublisher::Acknowledge(int mid)
 void MqttPublisher::RemoveAcknowledged()
 {
     if (!queue_.Remove(acknowledged_))
-        Report(kQueueFailed, queue_.ErrorText());
+        Report(kQueueFailed, queue_.LastFailure().Text());
     acknowledged_.clear();
     SendQueued();
     if (inFlight_.isEmpty() && queue_.Count(serial_) == 0)

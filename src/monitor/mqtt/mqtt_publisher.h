@@ -35,7 +35,7 @@ public:
 
     // False when the queue could not be opened (the reason went to event()).
     bool IsReady() const { return queue_.IsOpen(); }
-    QString ErrorText() const { return queue_.ErrorText(); }
+    const Failure& LastFailure() const { return queue_.LastFailure(); }
 
     // The probe is there: connect (once) as that probe and, on every
     // (re)connection, announce it and send what is queued.

@@ -66,7 +66,7 @@ ReadingQueue::~ReadingQueue()
 
 bool ReadingQueue::Fail(const QString& what, const QString& detail)
 {
-    error_ = QStringLiteral("MQTT queue: %1: %2").arg(what, detail);
+    error_ = {FailureSource::Queue, 0, what, QStringLiteral("MQTT queue: %1: %2").arg(what, detail)};
     return false;
 }
 
@@ -95,7 +95,7 @@ bool ReadingQueue::Open(const QString& path, const QString& formerPath)
         db.close();
         return false;
     }
-    error_.clear();
+    error_ = {};
     return true;
 }
 

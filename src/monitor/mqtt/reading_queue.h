@@ -9,6 +9,7 @@
 // One queue object is one database connection, used from one thread; several
 // (one per probe) share the file.
 
+#include "shell/failure.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -37,13 +38,13 @@ public:
     ReadingQueue(const ReadingQueue&) = delete;
     ReadingQueue& operator=(const ReadingQueue&) = delete;
 
-    // Opens (creating when missing) the file and the table. False with ErrorText().
+    // Opens (creating when missing) the file and the table. False with LastFailure().
     // formerPath: a file that may still hold queued messages in a table of
     // the same name (the archive file, where earlier versions kept the
     // queue); they are moved here on opening.
     bool Open(const QString& path, const QString& formerPath = QString());
     bool IsOpen() const;
-    QString ErrorText() const { return error_; }
+    const Failure& LastFailure() const { return error_; }
 
     // Queues a message of a probe taken at `time`; its id, or -1.
     qint64 Add(const QString& serial, const QDateTime& time, const QString& topic, const QByteArray& payload);
@@ -67,7 +68,7 @@ private:
     bool MoveFormerQueue(const QString& formerPath);
 
     QString connectionName_;
-    QString error_;
+    Failure error_;
 };
 
 }  // namespace kestrel::monitor

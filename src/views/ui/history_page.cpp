@@ -86,7 +86,7 @@ bool HistoryPage::WriteReport(const QString& path, QString* error)
     request.range = {shown.first().time, shown.last().time};
     archive::Archive archive;
     if (!archive.Open(archive::ArchivePath(dataDirectory_))) {
-        *error = archive.ErrorText();
+        *error = archive.LastFailure().Text();
         return false;
     }
     return picture::ArchiveReport(archive, request, picture::ReportRequest{}, path, error) == picture::ReportOutcome::Written;

@@ -176,13 +176,13 @@ TEST(LiveWiring, APortRefusedForPermissionNamesTheDialoutGroup)
 {
     ProgramFixture f;
     DesktopProgram& program = f.Started();
-    program.Comm().LastCommError = {EACCES, QStringLiteral("CommOpen (CreateFile)"), QStringLiteral("Permission denied")};
+    program.Comm().LastCommError = {FailureSource::Link, EACCES, QStringLiteral("CommOpen (CreateFile)"), QStringLiteral("Permission denied")};
     program.ReportPortPermission();
     EXPECT_TRUE(f.Find<QLabel>(QStringLiteral("Label1"))->text().contains(QStringLiteral("dialout")));
     EXPECT_TRUE(program.Form1().findChild<QLabel*>(QStringLiteral("Label1"))->text().contains(QStringLiteral("dialout")));
 
     program.Frontend().setMainStatus(QStringLiteral("searching"));
-    program.Comm().LastCommError = {ENOENT, QStringLiteral("CommOpen (CreateFile)"), QStringLiteral("No such file")};
+    program.Comm().LastCommError = {FailureSource::Link, ENOENT, QStringLiteral("CommOpen (CreateFile)"), QStringLiteral("No such file")};
     program.ReportPortPermission();
     EXPECT_EQ(f.Find<QLabel>(QStringLiteral("Label1"))->text(), QStringLiteral("searching"));
 }
@@ -192,8 +192,8 @@ TEST(LiveWiring, APortHeldByAnotherProgramIsNamedAsInUse)
     ProgramFixture f;
     DesktopProgram& program = f.Started();
     // the clean-up after the failed open has overwritten the last error
-    program.Comm().LastCommError = {EBADF, QStringLiteral("CommSetLine"), QStringLiteral("Bad file descriptor")};
-    program.Comm().LastOpenError = {EBUSY, QStringLiteral("CommOpen (CreateFile)"), QStringLiteral("busy")};
+    program.Comm().LastCommError = {FailureSource::Link, EBADF, QStringLiteral("CommSetLine"), QStringLiteral("Bad file descriptor")};
+    program.Comm().LastOpenError = {FailureSource::Link, EBUSY, QStringLiteral("CommOpen (CreateFile)"), QStringLiteral("busy")};
     program.Comm().LastOpenErrorPort = 1;
     program.ReportPortPermission();
     const QString text = f.Find<QLabel>(QStringLiteral("Label1"))->text();

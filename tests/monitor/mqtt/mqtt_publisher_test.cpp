@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<MqttPublisher> Publisher(const MqttSettings& s)
     {
         auto publisher = std::make_unique<MqttPublisher>(s, dir.filePath(QStringLiteral("ARCHIVE/mqtt-queue.sqlite")));
-        EXPECT_TRUE(publisher->IsReady()) << publisher->ErrorText().toStdString();
+        EXPECT_TRUE(publisher->IsReady()) << publisher->LastFailure().Text().toStdString();
         QObject::connect(publisher.get(), &MqttPublisher::event, [this](const QString& line) { events << line; });
         return publisher;
     }

@@ -31,7 +31,7 @@ TEST(ReadingQueue, KeepsEachProbesOrderAndNeverReusesAnId)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ARCHIVE/mqtt-queue.sqlite"));
     ReadingQueue queue;
-    ASSERT_TRUE(queue.Open(path)) << queue.ErrorText().toStdString();
+    ASSERT_TRUE(queue.Open(path)) << queue.LastFailure().Text().toStdString();
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 a1 = queue.Add(QStringLiteral("A"), now, QStringLiteral("t/A"), "1");
     const qint64 b1 = queue.Add(QStringLiteral("B"), now, QStringLiteral("t/B"), "x");
@@ -80,7 +80,7 @@ QString ArchiveWithQueuedMessages(const QTemporaryDir& dir)
     const QString path = dir.filePath(QStringLiteral("ARCHIVE/archive.sqlite"));
     {
         kestrel::archive::Archive archive;
-        EXPECT_TRUE(archive.Open(path)) << archive.ErrorText().toStdString();
+        EXPECT_TRUE(archive.Open(path)) << archive.LastFailure().Text().toStdString();
     }
     const QString error = AddFormerQueue(path, {{3, QStringLiteral("A"), 1000, QStringLiteral("t/A"), "a3"},
                                                 {5, QStringLiteral("B"), 2000, QStringLiteral("t/B"), "b5"},
@@ -105,14 +105,14 @@ TEST(ReadingQueue, MovesWhatTheArchiveFileStillQueuedIntoItsOwnFileOnce)
     EXPECT_EQ(queuePath, dir.filePath(QStringLiteral("ARCHIVE/mqtt-queue.sqlite")));
     {
         ReadingQueue queue;
-        ASSERT_TRUE(queue.Open(queuePath, archivePath)) << queue.ErrorText().toStdString();
+        ASSERT_TRUE(queue.Open(queuePath, archivePath)) << queue.LastFailure().Text().toStdString();
         EXPECT_EQ(IdsAndPayloads(queue, QStringLiteral("A")), (QStringList{QStringLiteral("3:a3"), QStringLiteral("8:a8")}));
         EXPECT_EQ(IdsAndPayloads(queue, QStringLiteral("B")), QStringList{QStringLiteral("5:b5")});
         EXPECT_GT(queue.Add(QStringLiteral("A"), QDateTime::currentDateTime(), QStringLiteral("t/A"), "new"), 8);
     }
     EXPECT_FALSE(HasQueueTable(archivePath));
     kestrel::archive::Archive archive;  // still an archive this program opens
-    EXPECT_TRUE(archive.Open(archivePath)) << archive.ErrorText().toStdString();
+    EXPECT_TRUE(archive.Open(archivePath)) << archive.LastFailure().Text().toStdString();
 
     ReadingQueue reopened;
     ASSERT_TRUE(reopened.Open(queuePath, archivePath));
@@ -147,7 +147,7 @@ TEST(ReadingQueue, AMoveCutInTwoByACrashAddsNothingTwice)
     ASSERT_TRUE(HasQueueTable(archivePath));
 
     ReadingQueue queue;
-    ASSERT_TRUE(queue.Open(queuePath, archivePath)) << queue.ErrorText().toStdString();
+    ASSERT_TRUE(queue.Open(queuePath, archivePath)) << queue.LastFailure().Text().toStdString();
     EXPECT_EQ(IdsAndPayloads(queue, QStringLiteral("A")), (QStringList{QStringLiteral("3:a3"), QStringLiteral("8:a8")}));
     EXPECT_EQ(queue.Count(QStringLiteral("B")), 1);
     EXPECT_FALSE(HasQueueTable(archivePath));
@@ -167,7 +167,7 @@ TEST(ReadingQueue, RefusesAFileOfANewerSchema)
     QSqlDatabase::removeDatabase(QStringLiteral("newer"));
     ReadingQueue queue;
     EXPECT_FALSE(queue.Open(path));
-    EXPECT_TRUE(queue.ErrorText().contains(QStringLiteral("newer version"))) << queue.ErrorText().toStdString();
+    EXPECT_TRUE(queue.LastFailure().Text().contains(QStringLiteral("newer version"))) << queue.LastFailure().Text().toStdString();
 }
 
 }  // namespace

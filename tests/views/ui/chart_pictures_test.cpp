@@ -128,7 +128,7 @@ TEST_F(ChartPictures, ReportButtonReportsTheShownRangeFromTheArchive)
             ProbeRecord r;
             r.time = ProbeSeconds(2021, 3, 25, 0, 0, 0) + 600.0 * (i + 1);
             r.ARn = float(values[i]);
-            ASSERT_TRUE(archive.AddRecord(r)) << archive.ErrorText().toStdString();
+            ASSERT_TRUE(archive.AddRecord(r)) << archive.LastFailure().Text().toStdString();
         }
         ASSERT_TRUE(archive.Commit());
         archive.EndDownload();
