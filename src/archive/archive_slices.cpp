@@ -20,6 +20,8 @@ namespace kestrel::archive {
 
 const char* const kRecordValuesColumns = "probe_time, utc_s, rn_a, rn_ac, temperature, humidity, flags";
 
+// SQLite hands every integer over as 64 bits: taken as such, not converted
+// to int through the variant's generic conversion, a million times.
 RecordValues RecordValuesOfRow(const QSqlQuery& q)
 {
     RecordValues r;
@@ -30,9 +32,9 @@ RecordValues RecordValuesOfRow(const QSqlQuery& q)
         r.rnA = a.toDouble();
     if (!ac.isNull())
         r.rnAC = ac.toDouble();
-    r.temperature = q.value(4).toInt();
-    r.humidity = q.value(5).toInt();
-    r.flags = q.value(6).toInt();
+    r.temperature = int(q.value(4).toLongLong());
+    r.humidity = int(q.value(5).toLongLong());
+    r.flags = int(q.value(6).toLongLong());
     return r;
 }
 
