@@ -51,7 +51,8 @@ qint64 UtcOf(double probeSeconds, int offset = kOffset)
 // RN-SEAM: a 19200 probe's half day of method A, then AC, then A again, with
 // flagged values; seven hours without records; a day of both methods whose
 // clock was set back an hour after six hours (its probe times repeat with
-// other values); a last download at another UTC offset.
+// other values); a last download at another UTC offset; one record imported
+// from a file, with values no probe gives.
 // RN-ONLY-A: method A alone, humidity never within the sensor's range.
 bool FillArchive(Archive& archive, qint64* repeatedUtc)
 {
@@ -75,6 +76,17 @@ bool FillArchive(Archive& archive, qint64* repeatedUtc)
                                      DownloadedAt(7200));
     for (int k = 0; k < 24 && ok; ++k)
         ok = archive.AddRecord(RecordAt(kStart + 32 * 3600 + kStep * k, 2000 + k, 0));
+    archive.EndDownload();
+    // Read back from a file of another program: values no probe field holds.
+    ok = ok && archive.BeginFileImport(QStringLiteral("RN-SEAM"));
+    ArchivedRecord imported;
+    imported.time = QDateTime::fromSecsSinceEpoch(UtcOf(kStart + 40 * 3600), Qt::OffsetFromUTC, -12 * 3600);
+    imported.probeSeconds = qint64(kStart + 40 * 3600) - 13 * 3600;
+    imported.rnAC = 0;
+    imported.temperature = -40000;
+    imported.humidity = -1;
+    imported.flags = kTemperatureOutOfRange | kHumidityOutOfRange;
+    ok = ok && archive.AddArchivedRecord(imported);
     archive.EndDownload();
     ok = ok && archive.BeginDownload({QStringLiteral("RN-ONLY-A"), QStringLiteral("KAVOR"), QStringLiteral("K10"), 19200},
                                      DownloadedAt(kOffset));
@@ -227,6 +239,33 @@ TEST_F(HistoryReaders, SlicesGiveTheOneReadersRecordsInItsOrder)
     EXPECT_TRUE(std::any_of(seam.begin(), seam.end(), [](const RecordValues& r) { return !r.rnA && r.rnAC; }));
     EXPECT_TRUE(std::any_of(seam.begin(), seam.end(), [](const RecordValues& r) { return r.rnA && !r.rnAC; }));
     EXPECT_TRUE(std::any_of(seam.begin(), seam.end(), [](const RecordValues& r) { return r.flags & kRnAOutOfRange; }));
+}
+
+TEST_F(HistoryReaders, IndexRowsCarryTheRecordsOwnValues)
+{
+    QVector<ArchivedRecord> records;
+    ASSERT_TRUE(archive_.ForEachRecord(QStringLiteral("RN-SEAM"), {}, [&](const ArchivedRecord& r) {
+        records.append(r);
+        return true;
+    }));
+    const QVector<RecordValues> values = OneReader(archive_, QStringLiteral("RN-SEAM"), {});
+    ASSERT_EQ(values.size(), records.size());
+    ASSERT_EQ(values.size(), 72 + 72 + 24 + 1);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const ArchivedRecord& r = records[i];
+        const RecordValues& v = values[i];
+        EXPECT_EQ(v.utcSeconds, r.time.toSecsSinceEpoch()) << i;
+        EXPECT_EQ(v.offsetSeconds, r.time.offsetFromUtc()) << i;
+        EXPECT_EQ(v.rnA, r.rnA) << i;
+        EXPECT_EQ(v.rnAC, r.rnAC) << i;
+        EXPECT_EQ(v.temperature, r.temperature) << i;
+        EXPECT_EQ(v.humidity, r.humidity) << i;
+        EXPECT_EQ(v.flags, r.flags) << i;
+    }
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(),
+                            [](const RecordValues& v) { return v.temperature == -40000 && v.humidity == -1; }));
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](const RecordValues& v) { return v.offsetSeconds == 7200; }));
+    EXPECT_TRUE(std::any_of(values.begin(), values.end(), [](const RecordValues& v) { return v.flags & kConflict; }));
 }
 
 TEST_F(HistoryReaders, ChartsOfSlicesAreTheOneReadersChart)
