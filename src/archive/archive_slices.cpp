@@ -170,21 +170,13 @@ std::pair<qint64, qint64> UtcBounds(const TimeRange& range)
     return {from, to};
 }
 
-bool ForEachRecordValuesInSlices(Archive& archive, const QString& serial, const TimeRange& range,
-                                 const QVector<RecordValuesVisitor>& visitors, QString* error)
+namespace {
+
+// Slice 0 in the calling thread, each other one in a thread of its own; the
+// error of the first slice that could not be read, or empty.
+QString ReadSlicesAtOnce(const QString& path, const QString& serial, const QVector<std::pair<qint64, qint64>>& slices,
+                         const QVector<RecordValuesVisitor>& visitors)
 {
-    qint64 from = 0, to = 0;
-    bool any = false;
-    if (!archive.IsOpen()) {
-        *error = QStringLiteral("the archive is not open");
-        return false;
-    }
-    if (!ClosedBounds(archive, serial, range, &from, &to, &any, error))
-        return false;
-    QVector<std::pair<qint64, qint64>> slices;
-    if (any)
-        slices = TimeSlices(from, to, int(visitors.size()));
-    const QString path = archive.FilePath();
     std::vector<QString> errors(size_t(slices.size()));
     std::vector<char> read(size_t(slices.size()), 0);
     std::vector<std::unique_ptr<QThread>> threads;
@@ -199,12 +191,33 @@ bool ForEachRecordValuesInSlices(Archive& archive, const QString& serial, const 
     for (const auto& thread : threads)
         thread->wait();
     for (size_t i = 0; i < read.size(); ++i) {
-        if (!read[i]) {
-            *error = QStringLiteral("Archive %1: %2").arg(QDir::toNativeSeparators(path), errors[i]);
-            return false;
-        }
+        if (!read[i])
+            return errors[i].isEmpty() ? QStringLiteral("a slice could not be read") : errors[i];
     }
-    return true;
+    return {};
+}
+
+}  // namespace
+
+bool ForEachRecordValuesInSlices(Archive& archive, const QString& serial, const TimeRange& range,
+                                 const QVector<RecordValuesVisitor>& visitors, QString* error)
+{
+    if (!archive.IsOpen()) {
+        *error = QStringLiteral("the archive is not open");
+        return false;
+    }
+    qint64 from = 0, to = 0;
+    bool any = false;
+    if (!ClosedBounds(archive, serial, range, &from, &to, &any, error))
+        return false;
+    if (!any || visitors.isEmpty())
+        return true;
+    const QString path = archive.FilePath();
+    const QString failure = ReadSlicesAtOnce(path, serial, TimeSlices(from, to, int(visitors.size())), visitors);
+    if (failure.isEmpty())
+        return true;
+    *error = QStringLiteral("Archive %1: %2").arg(QDir::toNativeSeparators(path), failure);
+    return false;
 }
 
 }  // namespace kestrel::archive
