@@ -2,6 +2,7 @@
 
 #include "archive/archive_import.h"
 #include "archive/archive_schema.h"
+#include "archive/archive_slices.h"
 #include "archive/archive_time.h"
 #include "archive/archive_values.h"
 #include "shell/application_state.h"
@@ -18,7 +19,6 @@
 #include <QVariant>
 
 #include <cmath>
-#include <limits>
 #include <map>
 #include <utility>
 
@@ -47,17 +47,6 @@ QString RangeCondition(const TimeRange& range)
 {
     const bool open = !range.from.isValid() && !range.to.isValid();
     return open ? QStringLiteral("(utc_s BETWEEN ? AND ? OR utc_s IS NULL)") : QStringLiteral("utc_s BETWEEN ? AND ?");
-}
-
-// The bounds of a range as whole UTC seconds (items are whole seconds).
-std::pair<qint64, qint64> UtcBounds(const TimeRange& range)
-{
-    qint64 from = std::numeric_limits<qint64>::min(), to = std::numeric_limits<qint64>::max();
-    if (range.from.isValid())
-        from = qint64(std::ceil(range.from.toMSecsSinceEpoch() / 1000.0));
-    if (range.to.isValid())
-        to = qint64(std::floor(range.to.toMSecsSinceEpoch() / 1000.0));
-    return {from, to};
 }
 
 // A value flagged as out of range is left out of the chart.
@@ -500,6 +489,7 @@ bool Archive::Open(const QString& path)
 bool Archive::IsOpen() const { return d_->open; }
 const Failure& Archive::LastFailure() const { return d_->error; }
 QString Archive::ConnectionName() const { return d_->name; }
+QString Archive::FilePath() const { return d_->path; }
 
 bool Archive::BeginDownload(const ProbeIdentity& probe, const QDateTime& downloadedAt)
 {
@@ -753,22 +743,11 @@ bool Archive::ForEachRecord(const QString& serial, const TimeRange& range,
 bool Archive::ForEachRecordValues(const QString& serial, const TimeRange& range,
                                   const std::function<bool(const RecordValues&)>& visit)
 {
-    const auto convert = [](const QSqlQuery& q) {
-        RecordValues r;
-        r.utcSeconds = q.value(1).toLongLong();
-        r.offsetSeconds = int(q.value(0).toLongLong() + kProbeEpochUtc - r.utcSeconds);
-        r.rnA = ReadOptional<double>(q.value(2));
-        r.rnAC = ReadOptional<double>(q.value(3));
-        r.temperature = q.value(4).toInt();
-        r.humidity = q.value(5).toInt();
-        r.flags = q.value(6).toInt();
-        return r;
-    };
     return d_->open
-        && d_->Visit<RecordValues>(QStringLiteral("SELECT probe_time, utc_s, rn_a, rn_ac, temperature, humidity, flags "
-                                                  "FROM records WHERE probe_id = ? AND utc_s BETWEEN ? AND ? "
-                                                  "ORDER BY utc_s, seq"),
-                                   serial, range, convert, visit);
+        && d_->Visit<RecordValues>(QStringLiteral("SELECT %1 FROM records WHERE probe_id = ? AND utc_s BETWEEN ? AND ? "
+                                                  "ORDER BY utc_s, seq")
+                                       .arg(QLatin1String(kRecordValuesColumns)),
+                                   serial, range, RecordValuesOfRow, visit);
 }
 
 bool Archive::ForEachUntimedRecord(const QString& serial, const std::function<bool(const ArchivedRecord&)>& visit)

@@ -173,6 +173,8 @@ public:
 
     // The connection's name, for code that shares this file's connection.
     QString ConnectionName() const;
+    // The file, for code that reads it on connections of its own.
+    QString FilePath() const;
 
 private:
     struct Impl;

@@ -1,7 +1,12 @@
 #include "archive/picture/archive_pictures.h"
 
-#include "archive/picture/column_thinning.h"
+#include "archive/archive_slices.h"
 #include "archive/picture/spectrum_chart.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
 
 namespace kestrel::picture {
 
@@ -65,37 +70,67 @@ bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request,
     return ArchiveHistoryChart(archive, request, request.method, marks, drawing, error, &wrongMethod, size);
 }
 
-namespace {
+ThinnedHistory::ThinnedHistory(const archive::TimeRange& range, int columns, archive::ConcentrationUnit unit)
+    : a(range.from, range.to, columns), ac(range.from, range.to, columns), temperature(range.from, range.to, columns),
+      humidity(range.from, range.to, columns), unit(unit)
+{
+}
 
-// The three series of a chart, thinned to its columns in one pass over the
-// archive's index; radon of both methods, so the method can be chosen after.
-struct ThinnedHistory {
-    ThinnedHistory(const archive::TimeRange& range, int columns, archive::ConcentrationUnit unit)
-        : a(range.from, range.to, columns), ac(range.from, range.to, columns),
-          temperature(range.from, range.to, columns), humidity(range.from, range.to, columns), unit(unit)
-    {
-    }
-    bool Read(archive::Archive& archive, const QString& serial, const archive::TimeRange& range)
-    {
-        return archive.ForEachRecordValues(serial, range, [this](const archive::RecordValues& r) {
-            counts.Add(r.rnA.has_value(), r.rnAC.has_value());
-            if (r.rnA && !(r.flags & archive::kRnAOutOfRange))
-                a.Add(r.utcSeconds, r.offsetSeconds, archive::ToUnit(*r.rnA, unit));
-            if (r.rnAC && !(r.flags & archive::kRnACOutOfRange))
-                ac.Add(r.utcSeconds, r.offsetSeconds, archive::ToUnit(*r.rnAC, unit));
-            if (!(r.flags & archive::kTemperatureOutOfRange))
-                temperature.Add(r.utcSeconds, r.offsetSeconds, r.temperature);
-            if (!(r.flags & archive::kHumidityOutOfRange))
-                humidity.Add(r.utcSeconds, r.offsetSeconds, r.humidity);
+void ThinnedHistory::Add(const archive::RecordValues& r)
+{
+    counts.Add(r.rnA.has_value(), r.rnAC.has_value());
+    if (r.rnA && !(r.flags & archive::kRnAOutOfRange))
+        a.Add(r.utcSeconds, r.offsetSeconds, archive::ToUnit(*r.rnA, unit));
+    if (r.rnAC && !(r.flags & archive::kRnACOutOfRange))
+        ac.Add(r.utcSeconds, r.offsetSeconds, archive::ToUnit(*r.rnAC, unit));
+    if (!(r.flags & archive::kTemperatureOutOfRange))
+        temperature.Add(r.utcSeconds, r.offsetSeconds, r.temperature);
+    if (!(r.flags & archive::kHumidityOutOfRange))
+        humidity.Add(r.utcSeconds, r.offsetSeconds, r.humidity);
+}
+
+void ThinnedHistory::Merge(const ThinnedHistory& later)
+{
+    a.Merge(later.a);
+    ac.Merge(later.ac);
+    temperature.Merge(later.temperature);
+    humidity.Merge(later.humidity);
+    counts.onlyA += later.counts.onlyA;
+    counts.onlyAC += later.counts.onlyAC;
+    counts.both += later.counts.both;
+}
+
+int HistoryReaders()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, 4);
+}
+
+bool ThinHistory(archive::Archive& archive, const QString& serial, const archive::TimeRange& range, int readers,
+                 ThinnedHistory* thinned, QString* error)
+{
+    const auto add = [](ThinnedHistory* into) {
+        return [into](const archive::RecordValues& r) {
+            into->Add(r);
             return true;
-        });
+        };
+    };
+    if (readers <= 1) {
+        if (archive.ForEachRecordValues(serial, range, add(thinned)))
+            return true;
+        *error = archive.LastFailure().Text();
+        return false;
     }
-    ColumnThinner a, ac, temperature, humidity;
-    archive::ConcentrationUnit unit;
-    archive::MethodCounts counts;
-};
-
-}  // namespace
+    // Each later slice of time fills a thinner of its own, taken in after the earlier ones.
+    std::vector<ThinnedHistory> later(size_t(readers - 1), *thinned);
+    QVector<archive::RecordValuesVisitor> visitors{add(thinned)};
+    for (ThinnedHistory& part : later)
+        visitors.append(add(&part));
+    if (!archive::ForEachRecordValuesInSlices(archive, serial, range, visitors, error))
+        return false;
+    for (const ThinnedHistory& part : later)
+        thinned->Merge(part);
+    return true;
+}
 
 bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request,
                          std::optional<archive::RadonMethod> asked, const ChartMarks& marks, Drawing* drawing,
@@ -107,10 +142,8 @@ bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request,
         return false;
     const int columns = HistoryColumns(size);
     ThinnedHistory thinned(range, columns, request.unit);
-    if (!thinned.Read(archive, request.serial, range)) {
-        *error = archive.LastFailure().Text();
+    if (!ThinHistory(archive, request.serial, range, HistoryReaders(), &thinned, error))
         return false;
-    }
     const std::optional<archive::RadonMethod> carried = archive::DefaultMethod(thinned.counts);
     const archive::RadonMethod method = asked.value_or(carried.value_or(archive::RadonMethod::A));
     if (asked && carried && thinned.counts.Carrying(*asked) == 0) {

@@ -5,6 +5,7 @@
 #include "archive/archive.h"
 #include "archive/measurements.h"
 #include "archive/picture/drawing.h"
+#include "archive/picture/column_thinning.h"
 #include "archive/picture/history_chart.h"
 #include "archive/picture/report_pdf.h"
 
@@ -28,6 +29,29 @@ bool ResolveRange(archive::Archive& archive, const QString& serial, archive::Tim
 // no record of the method asked for (a figure of it would be invented).
 bool ResolveMethod(archive::Archive& archive, const QString& serial, const archive::TimeRange& range,
                    std::optional<archive::RadonMethod> asked, archive::RadonMethod* method, QString* error);
+
+// The three series of a chart, radon of both methods (so the method can be
+// chosen after), thinned to its columns in one pass over the archive's index.
+struct ThinnedHistory {
+    ThinnedHistory(const archive::TimeRange& range, int columns, archive::ConcentrationUnit unit);
+    void Add(const archive::RecordValues& record);
+    // The records that follow this one's, as if added here in their order.
+    void Merge(const ThinnedHistory& later);
+
+    ColumnThinner a, ac, temperature, humidity;
+    archive::ConcentrationUnit unit;
+    archive::MethodCounts counts;
+};
+
+// How many connections read a chart's records at once: one per core.
+int HistoryReaders();
+
+// Fills a fresh `thinned` with the probe's records in the range; `readers`
+// above 1 read a slice of time each on connections of their own at once,
+// 1 reads on the archive's own connection. False with `error` when the
+// archive cannot be read.
+bool ThinHistory(archive::Archive& archive, const QString& serial, const archive::TimeRange& range, int readers,
+                 ThinnedHistory* thinned, QString* error);
 
 // The history chart thinned to its columns by the archive itself.
 bool ArchiveHistoryChart(archive::Archive& archive, const ChartRequest& request, Drawing* drawing, QString* error,

@@ -80,6 +80,22 @@ void ColumnThinner::Add(qint64 utcSeconds, int offsetSeconds, double value)
     slot.any = true;
 }
 
+void ColumnThinner::Merge(const ColumnThinner& later)
+{
+    for (qsizetype i = 0; i < std::min(slots_.size(), later.slots_.size()); ++i) {
+        const Slot& next = later.slots_[i];
+        if (!next.any)
+            continue;
+        Slot& slot = slots_[i];
+        // A later value equal to an extreme is not the first of it: kept out, as Add keeps it.
+        if (!slot.any || next.min < slot.min)
+            slot.min = next.min, slot.minUtc = next.minUtc, slot.minOffset = next.minOffset;
+        if (!slot.any || next.max > slot.max)
+            slot.max = next.max, slot.maxUtc = next.maxUtc, slot.maxOffset = next.maxOffset;
+        slot.any = true;
+    }
+}
+
 QVector<archive::ColumnExtremes> ColumnThinner::Columns() const
 {
     QVector<archive::ColumnExtremes> out(slots_.size());

@@ -29,6 +29,9 @@ public:
     ColumnThinner(const QDateTime& from, const QDateTime& to, int columns);
     void Add(qint64 utcSeconds, int offsetSeconds, double value);
     void Add(const archive::ReportSample& at, double value) { Add(at.utcSeconds, at.offsetSeconds, value); }
+    // The values a thinner of the same columns took after this one's, as if
+    // they had been added here in their order.
+    void Merge(const ColumnThinner& later);
     QVector<archive::ColumnExtremes> Columns() const;
 
 private:

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -130,4 +132,46 @@ TEST(Pictures, PeakIsDrawnAtItsHeight)
         highest = std::min(highest, p.y());
     // The axis is 0..1000, so 900 is a tenth of the height below the top.
     EXPECT_NEAR(highest, area.top() + 0.1 * area.height(), 0.5);
+}
+
+TEST(Pictures, ALongLineOnPixelsHasThePolylinesOwnShape)
+{
+    // A chart's zigzag of minima and maxima, one column a unit.
+    Drawing drawing;
+    drawing.size = QSizeF(220, 200);
+    QVector<QPointF> zigzag;
+    for (int i = 0; i < 200; ++i)
+        zigzag.append({10 + i / 2 + 0.5, i % 2 == (i / 2) % 2 ? 20.0 + i % 7 : 180.0 - i % 5});
+    drawing.Polyline(zigzag, QColor(0xc0, 0x1c, 0x28), 1.2);
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(SaveDrawing(drawing, dir.filePath(QStringLiteral("z.png")), &error, 2)) << error.toStdString();
+    const QImage painted = QImage(dir.filePath(QStringLiteral("z.png"))).convertToFormat(QImage::Format_ARGB32);
+
+    // The same line stroked as one path: round joins everywhere, flat ends.
+    QImage whole(painted.size(), QImage::Format_ARGB32);
+    whole.fill(Qt::white);
+    {
+        QPainter painter(&whole);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(2, 2);
+        QPen pen(drawing.items[0].stroke, 1.2);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        QPainterPath path;
+        path.addPolygon(QPolygonF(zigzag));
+        painter.drawPath(path);
+    }
+    // Edges may be smoothed a little differently; nowhere is a piece of the
+    // line missing or added.
+    int worst = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = painted.pixel(x, y), b = whole.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    EXPECT_LE(worst, 80);
 }
