@@ -200,11 +200,19 @@ TEST_F(MqttPublishing, TheDeviceConfigurationIsRetainedAndFormerSensorConfigurat
 TEST_F(MqttPublishing, AvailabilityTurnsOfflineAfterACrashAndAfterAGoodbye)
 {
     const auto subscriber = Subscriber(QStringLiteral("kestrelgauge/+/availability"));
+    // Online once, then offline. Under load a goodbye may be followed by the
+    // broker's last will as well: a second "offline" says nothing new.
+    const auto turnedOffline = [](const QStringList& seen) {
+        return seen.size() >= 2 && seen.first() == QLatin1String("online")
+            && seen.count(QStringLiteral("offline")) == seen.size() - 1;
+    };
     const auto offline = [&](const ProbeIdentity& probe) {
-        return subscriber->WaitFor([&](const auto&) {
-            const QStringList seen = Payloads(subscriber->On(AvailabilityTopicOf(probe)));
-            return seen == QStringList{QStringLiteral("online"), QStringLiteral("offline")};
-        });
+        const bool seen = subscriber->WaitFor(
+            [&](const auto&) { return turnedOffline(Payloads(subscriber->On(AvailabilityTopicOf(probe)))); });
+        if (!seen)
+            ADD_FAILURE() << "seen: " << Payloads(subscriber->On(AvailabilityTopicOf(probe))).join(QLatin1Char(' ')).toStdString()
+                          << "; events: " << events.join(QStringLiteral(" | ")).toStdString();
+        return seen;
     };
     // Gone without a word, as when the monitor is killed: the broker sends the last will.
     auto crashing = Publisher();
