@@ -25,18 +25,6 @@
 namespace kestrel::archive {
 namespace {
 
-QString NewConnectionName()
-{
-    static QAtomicInteger<quint64> counter = 0;
-    return QStringLiteral("kestrel-archive-%1").arg(++counter);
-}
-
-QString Describe(const QSqlError& error)
-{
-    const QString own = error.databaseText().trimmed();
-    return own.isEmpty() ? error.text().trimmed() : own;
-}
-
 qint64 WholeSeconds(double probeTime)
 {
     return qint64(std::llround(probeTime));
@@ -202,7 +190,7 @@ QString ArchivePath(const DataDirectory& dataDirectory)
 }
 
 struct Archive::Impl {
-    QString name = NewConnectionName();
+    QString name = NewConnectionName("file");
     QString path;
     Failure error;
     bool open = false;
@@ -228,7 +216,7 @@ struct Archive::Impl {
                             QStringLiteral("Archive %1: %2").arg(QDir::toNativeSeparators(path), text));
         return false;
     }
-    bool Fail(const QSqlQuery& query) { return Fail(Describe(query.lastError())); }
+    bool Fail(const QSqlQuery& query) { return Fail(DescribeSqlError(query.lastError())); }
 
     QSqlQuery* Prepared(const QString& sql)
     {
@@ -474,7 +462,7 @@ bool Archive::Open(const QString& path)
                                                        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d_->name);
     db.setDatabaseName(path);
     if (!db.open())
-        return d_->Fail(Describe(db.lastError()));
+        return d_->Fail(DescribeSqlError(db.lastError()));
     QString error = ApplyConnectionSettings(db);
     if (error.isEmpty())
         error = EnsureSchema(db);

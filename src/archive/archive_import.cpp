@@ -1,5 +1,7 @@
 #include "archive/archive_import.h"
 
+#include "archive/archive_schema.h"
+
 #include "protocol/reply_fields.h"
 #include "shell/application_state.h"
 #include "store/probe_columns.h"
@@ -14,12 +16,6 @@
 
 namespace kestrel::archive {
 namespace {
-
-QString NewConnectionName()
-{
-    static QAtomicInteger<quint64> counter = 0;
-    return QStringLiteral("kestrel-archive-import-%1").arg(++counter);
-}
 
 double NumberOr(const QVariant& value, double fallback = 0)
 {
@@ -161,21 +157,14 @@ bool ReadWorkingCopy(const QString& path, const std::function<bool(const ProbeRe
         *error = QStringLiteral("%1: file not found").arg(path);
         return false;
     }
-    const QString name = NewConnectionName();
-    bool ok = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open())
-            *error = QStringLiteral("%1: %2").arg(path, db.lastError().text());
-        else
-            ok = ReadRecords(db, onRecord, error, refused) && ReadSpectra(db, onSpectrum, error, refused);
-        if (!ok && db.isOpen() && !error->isEmpty())
-            *error = QStringLiteral("%1: %2").arg(path, *error);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    std::optional<QSqlError> openError;
+    const bool ok = ReadOnly(path, "import", [&](QSqlDatabase& db) {
+        return ReadRecords(db, onRecord, error, refused) && ReadSpectra(db, onSpectrum, error, refused);
+    }, &openError);
+    if (openError)
+        *error = QStringLiteral("%1: %2").arg(path, openError->text());
+    else if (!ok && !error->isEmpty())
+        *error = QStringLiteral("%1: %2").arg(path, *error);
     return ok;
 }
 

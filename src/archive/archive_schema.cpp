@@ -1,5 +1,6 @@
 #include "archive/archive_schema.h"
 
+#include <QAtomicInteger>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -238,6 +239,37 @@ QString EnsureSchema(QSqlDatabase& db)
     error = CheckOrCreate(db);
     const QString end = Run(db, error.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     return error.isEmpty() ? end : error;
+}
+
+QString DescribeSqlError(const QSqlError& error)
+{
+    const QString own = error.databaseText().trimmed();
+    return own.isEmpty() ? error.text().trimmed() : own;
+}
+
+QString NewConnectionName(const char* purpose)
+{
+    static QAtomicInteger<quint64> counter = 0;
+    return QStringLiteral("kestrel-archive-%1-%2").arg(QLatin1String(purpose)).arg(++counter);
+}
+
+bool ReadOnly(const QString& path, const char* purpose, const std::function<bool(QSqlDatabase&)>& read,
+              std::optional<QSqlError>* openError)
+{
+    const QString name = NewConnectionName(purpose);
+    bool result = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open())
+            *openError = db.lastError();
+        else
+            result = read(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
 }
 
 }  // namespace kestrel::archive

@@ -1,5 +1,7 @@
 #include "archive/archive_slices.h"
 
+#include "archive/archive_schema.h"
+
 #include "archive/archive.h"
 #include "archive/archive_time.h"
 
@@ -63,18 +65,6 @@ QVector<std::pair<qint64, qint64>> TimeSlices(qint64 from, qint64 to, int count)
 
 namespace {
 
-QString NewSliceConnectionName()
-{
-    static QAtomicInteger<quint64> counter = 0;
-    return QStringLiteral("kestrel-archive-slice-%1").arg(++counter);
-}
-
-QString Describe(const QSqlError& error)
-{
-    const QString own = error.databaseText().trimmed();
-    return own.isEmpty() ? error.text().trimmed() : own;
-}
-
 // Each slice's pages are read once, in order. Mapping the file into memory
 // made a year of one-minute records slower to read, not faster: the page
 // faults cost more than the copies they save.
@@ -83,7 +73,7 @@ bool Prepare(QSqlDatabase& db, QString* error)
     QSqlQuery pragma(db);
     if (pragma.exec(QStringLiteral("PRAGMA busy_timeout = 15000")))
         return true;
-    *error = Describe(pragma.lastError());
+    *error = DescribeSqlError(pragma.lastError());
     return false;
 }
 
@@ -95,14 +85,14 @@ bool Scan(QSqlDatabase& db, const QString& serial, std::pair<qint64, qint64> sli
     if (!query.prepare(QStringLiteral("SELECT %1 FROM records WHERE probe_id = (SELECT id FROM probes WHERE serial = ?) "
                                       "AND utc_s BETWEEN ? AND ? ORDER BY utc_s, seq")
                            .arg(QLatin1String(kRecordValuesColumns)))) {
-        *error = Describe(query.lastError());
+        *error = DescribeSqlError(query.lastError());
         return false;
     }
     query.bindValue(0, serial);
     query.bindValue(1, slice.first);
     query.bindValue(2, slice.second);
     if (!query.exec()) {
-        *error = Describe(query.lastError());
+        *error = DescribeSqlError(query.lastError());
         return false;
     }
     while (query.next()) {
@@ -110,7 +100,7 @@ bool Scan(QSqlDatabase& db, const QString& serial, std::pair<qint64, qint64> sli
             break;
     }
     if (query.lastError().isValid()) {
-        *error = Describe(query.lastError());
+        *error = DescribeSqlError(query.lastError());
         return false;
     }
     return true;
@@ -121,19 +111,12 @@ bool Scan(QSqlDatabase& db, const QString& serial, std::pair<qint64, qint64> sli
 bool ReadSlice(const QString& path, const QString& serial, std::pair<qint64, qint64> slice,
                const RecordValuesVisitor& visit, QString* error)
 {
-    const QString name = NewSliceConnectionName();
-    bool read = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open())
-            *error = Describe(db.lastError());
-        else
-            read = Prepare(db, error) && Scan(db, serial, slice, visit, error);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    std::optional<QSqlError> openError;
+    const bool read = ReadOnly(path, "slice", [&](QSqlDatabase& db) {
+        return Prepare(db, error) && Scan(db, serial, slice, visit, error);
+    }, &openError);
+    if (openError)
+        *error = DescribeSqlError(*openError);
     return read;
 }
 
