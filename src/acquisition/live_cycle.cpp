@@ -3,6 +3,7 @@
 #include "acquisition/panel_actions.h"
 
 #include "acquisition/live_cycle_displays.h"
+#include "protocol/link_engine.h"
 #include "protocol/port_detection.h"
 #include "link/rs_comm.h"
 #include "protocol/probe_link.h"
@@ -15,6 +16,7 @@
 #include "store/probe_database.h"
 
 #include <QFile>
+#include <QThread>
 
 namespace kestrel {
 
@@ -62,31 +64,87 @@ void LiveCycle::Start()
     timer_.start();
 }
 
+// A request of the user waiting for the engine stops a tick under way
+// before its next command, as the STOP button and a pause do.
 bool LiveCycle::Busy() const
 {
-    return link_.state().LinkBusy;
+    return link_.state().LinkBusy || (engine_ && engine_->UserRequestWaiting());
 }
 
 void LiveCycle::Tick()
 {
-    // A tick from inside another exchange's wait would find the link refused
-    // and take the refusal for a lost probe.
-    if (Busy() || link_.InUse())
+    if (link_.state().LinkBusy || ticking_)
         return;
     ticking_ = true;
+    stoppedDuringTick_ = false;
     timer_.stop();
+    if (!engine_) {
+        FinishTick(RunTick());
+        return;
+    }
+    const bool posted = engine_->Post<TickResult>(
+        LinkRequest::LiveTick, [this](ProbeLink&) { return RunTick(); },
+        [this](TickResult result) { FinishTick(result); });
+    if (!posted) {
+        ticking_ = false;
+        NoteRunning();
+    }
+}
+
+LiveCycle::TickResult LiveCycle::RunTick()
+{
     const TickEnd end = link_.state().ProbeFound == 1 ? ConnectedTick() : SearchingTick();
-    if (end == TickEnd::RestartTimer && !Busy())
-        timer_.start();
+    if (afterTickOnLink_)
+        afterTickOnLink_();
+    return {end, tickIntervalMs_};
+}
+
+// A tick that gave way to a user's request leaves the timer stopped only
+// for a hold (STOP, a settings sequence): the engine runs the user's request
+// first and the next tick queues behind it. A stop asked for while the tick
+// ran stands.
+void LiveCycle::FinishTick(TickResult result)
+{
+    timer_.setInterval(result.intervalMs);
     ticking_ = false;
+    const bool restart = engine_ ? !link_.state().LinkBusy : result.end == TickEnd::RestartTimer && !Busy();
+    if (restart && !stoppedDuringTick_)
+        timer_.start();
     NoteRunning();
+    emit tickDone();
+}
+
+void LiveCycle::OnTimerThread(const std::function<void()>& call)
+{
+    if (QThread::currentThread() == timer_.thread() || !engine_)
+        call();
+    else
+        engine_->OnOwnerThread(call);
+}
+
+void LiveCycle::StopTimer()
+{
+    OnTimerThread([this] {
+        timer_.stop();
+        if (ticking_)
+            stoppedDuringTick_ = true;
+    });
+}
+
+void LiveCycle::StartTimer()
+{
+    OnTimerThread([this] {
+        stoppedDuringTick_ = false;
+        if (!ticking_)
+            timer_.start();
+    });
 }
 
 LiveCycle::TickEnd LiveCycle::ConnectedTick()
 {
     ApplicationState& s = link_.state();
     Frontend& fe = link_.frontend();
-    timer_.setInterval(kConnectedIntervalMs);
+    tickIntervalMs_ = kConnectedIntervalMs;
     ShowConsoleForLogin(true);
     fe.setLinkBusyIcon(true);
     fe.clearConsole();
@@ -180,7 +238,7 @@ LiveCycle::TickEnd LiveCycle::SearchingTick()
     ApplicationState& s = link_.state();
     Frontend& fe = link_.frontend();
     fe.beep(250, 100);
-    timer_.setInterval(kSearchingIntervalMs);
+    tickIntervalMs_ = kSearchingIntervalMs;
     ++s.LinkLossCount;
     if (s.LinkLossCount > kLossTicksBeforeReset)
         ResetToNoProbe();
@@ -230,10 +288,6 @@ void LiveCycle::OpenCom()
 
 void LiveCycle::CloseCom()
 {
-    if (link_.MustRefuse() || link_.InUse()) {
-        link_.Refuse(QStringLiteral("Close COM"));
-        return;
-    }
     const int16_t port = link_.state().ComPort;
     link_.comm().CommSetLine(port, RS_Comm::Rts, 0);
     link_.comm().CommSetLine(port, RS_Comm::Dtr, 0);

@@ -5,12 +5,19 @@
 // again. A tick runs with Timer1 stopped and restarts it at its end, 1500 ms
 // later while connected and 1000 ms later while searching.
 //
-// Pausing: anything else that talks to the probe stops Timer1 first; work
-// that lets window events run also sets LinkBusy, which makes a tick return
-// at once (and a tick under way stop before its next command, leaving the
-// timer stopped). The owner clears LinkBusy and starts Timer1 when done;
-// LiveCycle::Pause does both ends. A tick that arrives while an exchange is
-// in flight returns at once as well and never touches the link.
+// With a link engine (the desktop), Timer1 stays on the windows' thread and
+// each tick is a live-tick request of the engine: the tick's exchanges run
+// on the engine's thread, and the timer starts again when the tick is over.
+// A request of the user that waits makes a tick under way stop before its
+// next command; the engine runs the user's request first. Without an engine
+// (the command line's live command, which runs inside a request of its own)
+// a tick runs where it is called.
+//
+// Pausing: anything else that talks to the probe stops Timer1 first; a long
+// sequence also sets LinkBusy, which makes a tick return at once (and a tick
+// under way stop before its next command, leaving the timer stopped). The
+// owner clears LinkBusy and starts Timer1 when done; LiveCycle::Pause does
+// both ends.
 
 #include <QObject>
 #include <QProperty>
@@ -22,6 +29,7 @@
 namespace kestrel {
 
 class DataDirectory;
+class LinkEngine;
 class ProbeLink;
 
 class LiveCycle : public QObject {
@@ -36,14 +44,24 @@ public:
     LiveCycle(ProbeLink& link, const DataDirectory& dataDirectory, std::function<void()> refreshViews,
               QObject* parent = nullptr);
 
+    // Ticks from now on are requests of this engine. Set it before the first tick.
+    void SetEngine(LinkEngine* engine) { engine_ = engine; }
+    // Work at the end of every tick, where the link runs.
+    void SetAfterTickOnLink(std::function<void()> work) { afterTickOnLink_ = std::move(work); }
+
     // The load of Form1: 1500 ms, timer started.
     void Start();
-    // One tick of Timer1. Tests call it directly.
+    // One tick of Timer1. Tests call it directly; with an engine it is over
+    // once the engine is idle and its answer has come back (ticking() false).
     void Tick();
+    bool Ticking() const { return ticking_; }
 
     QTimer& Timer1() { return timer_; }
-    void StopTimer() { timer_.stop(); }
-    void StartTimer() { timer_.start(); }
+    // Safe from the engine's thread too (a console command stops the cycle
+    // from there): the timer is switched on its own thread, and a tick under
+    // way does not start it again after a stop.
+    void StopTimer();
+    void StartTimer();
     bool TimerRunning() const { return timer_.isActive(); }
     // The cycle runs: Timer1 is started, or a tick is under way (it stops
     // the timer for its own length and starts it again at its end).
@@ -81,10 +99,21 @@ public:
 signals:
     // Running() changed, whoever started or stopped Timer1.
     void runningChanged(bool running);
+    // A tick is over, on the timer's thread.
+    void tickDone();
 
 private:
     enum class TickEnd { RestartTimer, LeaveStopped };
+    struct TickResult {
+        TickEnd end = TickEnd::RestartTimer;
+        int intervalMs = kConnectedIntervalMs;
+    };
 
+    // The tick's work on the link, wherever the link runs.
+    TickResult RunTick();
+    // Back where the timer lives.
+    void FinishTick(TickResult result);
+    void OnTimerThread(const std::function<void()>& call);
     TickEnd ConnectedTick();
     TickEnd SearchingTick();
     bool ReadSerialNumber();
@@ -102,7 +131,11 @@ private:
     const DataDirectory& dataDirectory_;
     std::function<void()> refreshViews_;
     QTimer timer_;
+    LinkEngine* engine_ = nullptr;
+    std::function<void()> afterTickOnLink_;
+    int tickIntervalMs_ = kConnectedIntervalMs;  // set by the tick on the link's thread
     bool ticking_ = false;
+    bool stoppedDuringTick_ = false;
     bool wasRunning_ = false;
     bool heldByStop_ = false;  // LinkBusy was set by the STOP button
     QPropertyNotifier timerActiveNotifier_;

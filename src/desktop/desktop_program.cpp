@@ -52,8 +52,8 @@ DesktopProgram::DesktopProgram(const ProgramOptions& options, UserDialogs& dialo
       data_(OpenDataDirectory(options.dataDirectory)),
       form5_(std::make_unique<MainWindow>(state_)),
       frontend_(state_, *form5_, splash_, dialogs_),
-      link_(state_, frontend_, comm_, ports_),
-      cycle_(link_, data_, [this] { views_->ShowData(); }),
+      link_(state_, linkFrontend_, comm_, ports_),
+      cycle_(link_, data_, [this] { engine_->OnOwnerThread([this] { views_->ShowData(); }); }),
       console_(link_, cycle_),
       login_(state_, frontend_, *settings_),
       form1_(std::make_unique<ConsoleWindow>(console_, cycle_)),
@@ -64,10 +64,6 @@ DesktopProgram::DesktopProgram(const ProgramOptions& options, UserDialogs& dialo
         ports_.addExplicitPath(path);
     frontend_.SetConsoleWindow(form1_.get());
     frontend_.SetProbeLink(&link_);
-    link_.SetResumeCycle([this] {
-        if (!exiting_ && !state_.LinkBusy && !cycle_.TimerRunning())
-            cycle_.StartTimer();
-    });
     frontend_.SetProgramHooks({
         [this](bool running) { running ? cycle_.StartTimer() : cycle_.StopTimer(); },
         {},
@@ -76,11 +72,20 @@ DesktopProgram::DesktopProgram(const ProgramOptions& options, UserDialogs& dialo
     BuildDataViews();
     ConnectWindows();
     help_ = new HelpKey(state_, this);
+    cycle_.SetAfterTickOnLink([this] { AfterTickOnLink(); });
+    engine_ = std::make_unique<LinkEngine>(link_);
+    linkFrontend_.SetEngine(engine_.get());
+    cycle_.SetEngine(engine_.get());
 }
 
+// The engine ends first: the exchange under way fails at once, what waits
+// is dropped, and a request waiting for the windows gets no answer.
 DesktopProgram::~DesktopProgram()
 {
     cycle_.StopTimer();
+    engine_.reset();
+    linkFrontend_.SetEngine(nullptr);
+    cycle_.SetEngine(nullptr);
     splash_.Close();
     if (form2_)
         form2_->close();
@@ -116,8 +121,7 @@ void DesktopProgram::ConnectWindows()
     connect(form5_.get(), &MainWindow::resized, &historyRefresh_, qOverload<>(&QTimer::start));
     connect(&historyRefresh_, &QTimer::timeout, this, &DesktopProgram::RefreshHistoryAfterResize);
     connect(form1_.get(), &ConsoleWindow::exitRequested, this, [this] { ShowExitWindow(true); });
-    // Runs after the live cycle's own handler of the same timeout.
-    connect(&cycle_.Timer1(), &QTimer::timeout, this, &DesktopProgram::AfterTick);
+    connect(&cycle_, &LiveCycle::tickDone, this, &DesktopProgram::AfterTick);
     ConnectServiceButtons();
 }
 
@@ -129,22 +133,22 @@ void DesktopProgram::ConnectServiceButtons()
         else if (index == 1)
             LogOut();
         else if (index == 2)
-            // Opened from the event loop, never inside a tick's wait, and
-            // not as an action: its own buttons are the actions.
-            link_.RunUserAction([this] { QTimer::singleShot(0, this, &DesktopProgram::ShowServiceParameters); });
+            // Not an action itself: its own buttons are the actions, queued
+            // behind whatever holds the probe.
+            ShowServiceParameters();
         else if (index == 3)
-            link_.RunUserAction([this] { InitialiseMeasurement(link_); });
+            RunUserAction(link_, [this] { InitialiseMeasurement(link_); });
         else if (index == 4)
-            link_.RunUserAction([this] { Upgrade(); });
+            Upgrade();
     });
     connect(form5_.get(), &MainWindow::tabSelected, this, [this](int index) {
         if (index == 3)
-            link_.RunUserAction([this] { settingsPage_->Enter(); });
+            settingsPage_->Enter();
         else if (index == 4)
             archivePage_->Reload();
     });
     connect(Control<QAbstractButton>(form1_.get(), QStringLiteral("Command10")), &QAbstractButton::clicked,
-            settingsPage_, [this] { link_.RunUserAction([this] { UpgradeFromConsole(); }); });
+            settingsPage_, [this] { UpgradeFromConsole(); });
 }
 
 // Every size change and every return from the task bar reloads the record
@@ -171,10 +175,11 @@ void DesktopProgram::UpgradeFromConsole()
 void DesktopProgram::Upgrade()
 {
     upgrading_ = true;
-    settingsPage_->Upgrade();
-    upgrading_ = false;
-    if (exitAfterUpgrade_)
-        ConfirmExit();
+    settingsPage_->Upgrade([this] {
+        upgrading_ = false;
+        if (exitAfterUpgrade_)
+            ConfirmExit();
+    });
 }
 
 // A probe stopped in the middle of flashing would be left without firmware:
@@ -182,20 +187,18 @@ void DesktopProgram::Upgrade()
 void DesktopProgram::ExitAfterUpgrade()
 {
     exitAfterUpgrade_ = true;
-    link_.DropWaitingUserActions();
     frontend_.SetStatusNote(LocalText(kExitAfterUpgradeText, state_.LanguageIndex));
     if (form2_)
         form2_->close();
 }
 
-// An exit confirmed while an action holds the probe: held-back clicks are
-// dropped, and a download stops after the item or block it is reading (what
-// was stored stays stored) without asking anything more, so the process ends
-// at once.
+// An exit confirmed while the probe is busy: a download stops after the item
+// or block it is reading (what was stored stays stored) without asking
+// anything more, so the process ends at once; the engine, ended with the
+// program, drops the clicks that still wait.
 void DesktopProgram::EndRunningAction()
 {
-    link_.DropWaitingUserActions();
-    if (!link_.UserActionRunning())
+    if (engine_->Idle())
         return;
     frontend_.EndForExit();
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -276,6 +279,10 @@ void DesktopProgram::AfterTick()
     if (connectedBeforeTick_ && connected && !state_.LinkBusy)
         emit goodTick();
     connectedBeforeTick_ = connected;
+}
+
+void DesktopProgram::AfterTickOnLink()
+{
     ReportPortPermission();
 }
 
@@ -320,8 +327,8 @@ void DesktopProgram::ReportPortPermission()
     } else {
         return;
     }
-    frontend_.setMainStatus(text);
-    frontend_.setLinkStatus(text);
+    linkFrontend_.setMainStatus(text);
+    linkFrontend_.setLinkStatus(text);
 }
 
 }  // namespace kestrel

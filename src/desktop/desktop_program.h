@@ -7,6 +7,8 @@
 #include "acquisition/service_console.h"
 #include "link/port_directory.h"
 #include "link/rs_comm.h"
+#include "protocol/link_engine.h"
+#include "protocol/owner_frontend.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
 #include "shell/data_directory.h"
@@ -69,7 +71,7 @@ public:
     // The settings page's and the console's upgrade button.
     void Upgrade();
     bool Exiting() const { return exiting_; }
-    // After a tick: a port refused for lack of permission gets a hint in the
+    // After a tick, where the link runs: a port refused for lack of permission gets a hint in the
     // status lines. Reads and clears the serial layer's last error.
     void ReportPortPermission();
 
@@ -78,7 +80,11 @@ public:
     ConsoleWindow& Form1() { return *form1_; }
     SplashHandle& Splash() { return splash_; }
     LiveCycle& Cycle() { return cycle_; }
+    // The link and everything it holds (the serial layer, what its front end
+    // reaches) belong to the engine's thread: reach them through Engine()'s
+    // requests or RunUserAction, never directly from the windows.
     ProbeLink& Link() { return link_; }
+    LinkEngine& Engine() { return *engine_; }
     RS_Comm& Comm() { return comm_; }
     GuiFrontend& Frontend() { return frontend_; }
     const DataDirectory& Data() const { return data_; }
@@ -108,6 +114,8 @@ private:
     void RunStartupStep(const std::function<QString()>& step);
     QString RestorePlacement();
     void AfterTick();
+    // Where the link runs, at the end of each tick.
+    void AfterTickOnLink();
     void EndRunningAction();
     void ExitAfterUpgrade();
     void BuildDataViews();
@@ -124,6 +132,7 @@ private:
     std::unique_ptr<MainWindow> form5_;
     SplashHandle splash_;
     GuiFrontend frontend_;
+    OwnerFrontend linkFrontend_{frontend_};  // what the link's requests tell the windows through
     ProbeLink link_;
     LiveCycle cycle_;
     ServiceConsole console_;
@@ -136,6 +145,7 @@ private:
     SettingsPage* settingsPage_ = nullptr;  // a child of this program
     ArchivePage* archivePage_ = nullptr;    // a child of the archive tab
     HelpKey* help_ = nullptr;               // a child of this program
+    std::unique_ptr<LinkEngine> engine_;    // ended first, before what its requests use
     QPointer<ExitWindow> form2_;
     QTimer historyRefresh_;  // one reload for a burst of size changes
     bool exiting_ = false;

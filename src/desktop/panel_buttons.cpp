@@ -9,36 +9,59 @@
 #include "export/ui/export_dialogs.h"
 #include "desktop/desktop_program.h"
 #include "desktop/main_window.h"
+#include "protocol/link_engine.h"
+#include "protocol/probe_link.h"
 #include "widgets/named_widgets.h"
 #include "widgets/user_dialogs.h"
 #include "store/probe_store.h"
 #include "views/ui/data_views.h"
 
 #include <QList>
+#include <QPointer>
 
 namespace kestrel {
 
 namespace {
 
+// The four probe buttons that were enabled, now disabled.
+QList<QWidget*> DisableProbeButtons(MainWindow& form5)
+{
+    QList<QWidget*> disabled;
+    for (int i = 1; i <= 4; ++i) {
+        QWidget* button = Control(&form5, Indexed("jcbutton1", i));
+        if (button && button->isEnabled()) {
+            disabled.append(button);
+            button->setEnabled(false);
+        }
+    }
+    return disabled;
+}
+
+void EnableAgain(const QList<QPointer<QWidget>>& buttons)
+{
+    for (QWidget* button : buttons) {
+        if (button)
+            button->setEnabled(true);
+    }
+}
+
+QList<QPointer<QWidget>> Guarded(const QList<QWidget*>& buttons)
+{
+    return {buttons.begin(), buttons.end()};
+}
+
 // The live cycle is off and the probe buttons are disabled for the life of
 // the guard; both come back as they were.
 class ProbeActionGuard {
 public:
-    explicit ProbeActionGuard(DesktopProgram& program) : program_(program)
+    explicit ProbeActionGuard(DesktopProgram& program)
+        : program_(program), disabled_(Guarded(DisableProbeButtons(program.Form5())))
     {
         program_.Cycle().StopTimer();
-        for (int i = 1; i <= 4; ++i) {
-            QWidget* button = Control(&program_.Form5(), Indexed("jcbutton1", i));
-            if (button && button->isEnabled()) {
-                disabled_.append(button);
-                button->setEnabled(false);
-            }
-        }
     }
     ~ProbeActionGuard()
     {
-        for (QWidget* button : disabled_)
-            button->setEnabled(true);
+        EnableAgain(disabled_);
         if (!program_.Exiting())
             program_.Cycle().StartTimer();
     }
@@ -47,7 +70,7 @@ public:
 
 private:
     DesktopProgram& program_;
-    QList<QWidget*> disabled_;
+    QList<QPointer<QWidget>> disabled_;
 };
 
 }  // namespace
@@ -60,8 +83,8 @@ void PanelButtons::Press(int index)
     case 0: program_.ShowExitWindow(false); break;
     // Reading and deleting talk to the probe: a click that lands while a
     // live tick waits for its reply runs once that exchange has ended.
-    case 1: program_.Link().RunUserAction([this] { ReadProbeMemory(); }); break;
-    case 2: program_.Link().RunUserAction([this] { DeleteProbeMemory(); }); break;
+    case 1: OnLinkWithButtonsOff(LinkRequest::Download, [this] { ReadProbeMemory(); }); break;
+    case 2: OnLinkWithButtonsOff(LinkRequest::UserAction, [this] { DeleteProbeMemory(); }); break;
     case 3: ExportRecordFile(); break;
     case 4: ExportSpectrumFile(); break;
     // 5, "Show data", is handled by the data page itself.
@@ -69,15 +92,40 @@ void PanelButtons::Press(int index)
     }
 }
 
+// From the click to the end of the work the live cycle stands and the probe
+// buttons are off, so that no second action is asked for meanwhile.
+void PanelButtons::OnLinkWithButtonsOff(LinkRequest kind, std::function<void()> work)
+{
+    program_.Cycle().StopTimer();
+    const QList<QPointer<QWidget>> disabled = Guarded(DisableProbeButtons(program_.Form5()));
+    RunUserAction(
+        program_.Link(), std::move(work),
+        [this, disabled] {
+            EnableAgain(disabled);
+            if (!program_.Exiting())
+                program_.Cycle().StartTimer();
+        },
+        kind);
+}
+
+// Where the link runs.
 void PanelButtons::ReadProbeMemory()
 {
-    ProbeActionGuard guard(program_);
-    if (!PrepareReadingOfRecords(program_.State(), program_.Frontend(), program_.Data()))
+    ProbeLink& link = program_.Link();
+    if (!PrepareReadingOfRecords(program_.State(), link.frontend(), program_.Data()))
         return;  // the working copy could not be archived: it stays, and nothing is read
-    ProbeStore store(program_.State(), program_.Frontend(), program_.Data());
-    Downloader downloader(program_.Link(), store, [this] { program_.Views().ShowData(); });
+    ProbeStore store(program_.State(), link.frontend(), program_.Data());
+    Downloader downloader(link, store, [this] { OnWindowsThread([this] { program_.Views().ShowData(); }); });
     const DownloadOutcome outcome = downloader.DownloadProbeMemory();
     ReportArchiveAccount(outcome);
+}
+
+void PanelButtons::OnWindowsThread(const std::function<void()>& call)
+{
+    if (LinkEngine* engine = program_.Link().Engine())
+        engine->OnOwnerThread(call);
+    else
+        call();
 }
 
 // What the archive made of a download is said when it is more than new and
@@ -88,7 +136,7 @@ void PanelButtons::ReportArchiveAccount(const DownloadOutcome& outcome)
     const archive::AddCounts& r = outcome.archivedRecords;
     const archive::AddCounts& s = outcome.archivedSpectra;
     const bool noteworthy = r.conflicting + r.invalidTime + r.flaggedValues + s.conflicting + s.invalidTime > 0;
-    Frontend& fe = program_.Frontend();
+    Frontend& fe = program_.Link().frontend();
     const QString title = QStringLiteral("kestrelGAUGE");
     if (!outcome.archiveFailed)
         fe.setLinkStatus(archive::DescribeCounts(QStringLiteral("Archived records"), r) + QStringLiteral("; ")
@@ -124,15 +172,16 @@ void PanelButtons::OfferDownloadBeforeClockSet()
     if (ProbeHoldsUnarchivedRecords(program_.Link(), program_.Data()) != UnarchivedRecords::Some)
         return;
     const int language = state.LanguageIndex >= 0 && state.LanguageIndex < 4 ? state.LanguageIndex : 1;
-    if (!program_.Frontend().askYesNo(QString::fromUtf8(kQuestion[language]), QStringLiteral("kestrelGAUGE")))
+    if (!program_.Link().frontend().askYesNo(QString::fromUtf8(kQuestion[language]), QStringLiteral("kestrelGAUGE")))
         return;
+    QList<QPointer<QWidget>> disabled;
+    OnWindowsThread([&] { disabled = Guarded(DisableProbeButtons(program_.Form5())); });
     ReadProbeMemory();
-    program_.Cycle().StopTimer();  // the settings write that follows holds the cycle until it ends
+    OnWindowsThread([&] { EnableAgain(disabled); });
 }
 
 void PanelButtons::DeleteProbeMemory()
 {
-    ProbeActionGuard guard(program_);
     DeleteProbeData(program_.Link(), &program_.Data());
 }
 

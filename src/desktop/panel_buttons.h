@@ -5,7 +5,11 @@
 // runs, and the four probe buttons stay off until it ends, so that no second
 // action starts meanwhile.
 
+#include "protocol/link_engine.h"
+
 #include <QObject>
+
+#include <functional>
 
 namespace kestrel {
 
@@ -18,12 +22,15 @@ public:
     explicit PanelButtons(DesktopProgram& program);
     // Before the probe clock is set: records the archive lacks would be
     // read with the new clock's offset, so a download is offered first.
+    // Called where the link runs.
     void OfferDownloadBeforeClockSet();
 
 public slots:
     void Press(int index);
 
 private:
+    void OnLinkWithButtonsOff(LinkRequest kind, std::function<void()> work);
+    void OnWindowsThread(const std::function<void()>& call);
     void ReadProbeMemory();
     void ReportArchiveAccount(const DownloadOutcome& outcome);
     void DeleteProbeMemory();

@@ -4,8 +4,10 @@
 #include "protocol/probe_link.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace kestrel {
@@ -16,6 +18,7 @@ LinkEngine::LinkEngine(ProbeLink& link, QObject* parent) : QObject(parent), link
     worker_ = new QObject;
     worker_->moveToThread(&thread_);
     link_.comm().moveToThread(&thread_);
+    link_.SetEngine(this);
     thread_.start();
 }
 
@@ -25,6 +28,7 @@ LinkEngine::~LinkEngine()
     QMetaObject::invokeMethod(worker_, [this] { End(); }, Qt::QueuedConnection);
     thread_.wait();
     delete worker_;
+    link_.SetEngine(nullptr);
 }
 
 bool LinkEngine::Joins(LinkRequest kind) const
@@ -105,6 +109,36 @@ void LinkEngine::Deliver(std::function<void()> call)
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
+// A call the owner has begun is waited for to its end, halted or not: it
+// may hold references into the job that asked for it.
+bool LinkEngine::OnOwnerThread(const std::function<void()>& call)
+{
+    if (QThread::currentThread() == thread()) {
+        call();
+        return true;
+    }
+    enum class Stage { Waiting, Running, Ended, Abandoned };
+    auto stage = std::make_shared<Stage>(Stage::Waiting);
+    Deliver([this, stage, &call] {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (*stage == Stage::Abandoned)
+                return;
+            *stage = Stage::Running;
+        }
+        call();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        *stage = Stage::Ended;
+        ownerCallEnded_.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex_);
+    ownerCallEnded_.wait(lock, [&] { return *stage == Stage::Ended || (halted_.load() && *stage == Stage::Waiting); });
+    if (*stage == Stage::Ended)
+        return true;
+    *stage = Stage::Abandoned;
+    return false;
+}
+
 void LinkEngine::Halt()
 {
     {
@@ -113,6 +147,7 @@ void LinkEngine::Halt()
             return;
         waiting_.clear();
         userWaiting_ = 0;
+        ownerCallEnded_.notify_all();
     }
     // Runs inside the wait of the exchange under way, if one is, and ends it.
     QMetaObject::invokeMethod(worker_, [this] { link_.comm().Halt(); }, Qt::QueuedConnection);
@@ -139,6 +174,24 @@ void LinkEngine::CloseOnEngineThread()
         std::exchange(endWork_, nullptr)();
     link_.comm().Halt();
     link_.comm().moveToThread(thread());
+}
+
+void RunUserAction(ProbeLink& link, std::function<void()> work, std::function<void()> show, LinkRequest kind)
+{
+    LinkEngine* engine = link.Engine();
+    if (!engine) {
+        if (work)
+            work();
+        if (show)
+            show();
+        return;
+    }
+    engine->Post(kind, [engine, work = std::move(work), show = std::move(show)](ProbeLink&) {
+        if (work)
+            work();
+        if (show)
+            engine->OnOwnerThread(show);
+    });
 }
 
 }  // namespace kestrel

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -53,6 +54,13 @@ public:
             Deliver([done, result = job(link)] { done(result); });
         });
     }
+
+    // From a job: runs call on the thread that made the engine (the windows'
+    // thread, where it has them) while the job waits for it, so what the
+    // call reads of the link's state holds still. Returns false, without
+    // running it, once the engine is halted: an owner that is ending does
+    // not answer. Called on the owner's thread it simply runs.
+    bool OnOwnerThread(const std::function<void()>& call);
 
     // Work for the engine's thread when the engine ends, after its last job
     // and before its port closes: what jobs made there goes there. Set it
@@ -96,7 +104,16 @@ private:
     bool endAfterJob_ = false;
     std::function<void()> endWork_;
     std::atomic<int> userWaiting_{0};
+    std::condition_variable ownerCallEnded_;  // under mutex_; Halt wakes it too
     std::atomic<bool> halted_{false};
 };
+
+// A click, a menu choice or a tab that needs the probe. With an engine on
+// the link, work runs as a user's request on the engine's thread, queued
+// behind the exchange under way and ahead of the next live tick, and show
+// then runs on the owner's thread while the engine waits for it (it reads
+// what work left in the link's state). Without one, both run here and now.
+void RunUserAction(ProbeLink& link, std::function<void()> work, std::function<void()> show = {},
+                   LinkRequest kind = LinkRequest::UserAction);
 
 }  // namespace kestrel

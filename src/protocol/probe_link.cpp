@@ -28,11 +28,16 @@ bool IsItemCode(const QString& code)
 }  // namespace
 
 ProbeLink::ProbeLink(ApplicationState& state, Frontend& frontend, RS_Comm& comm, PortDirectory& directory)
-    : state_(state), frontend_(frontend), comm_(comm), directory_(directory), actionContext_(std::make_unique<QObject>())
+    : state_(state), frontend_(frontend), comm_(comm), directory_(directory)
 {
 }
 
 ProbeLink::~ProbeLink() = default;
+
+void ProbeLink::LetGo()
+{
+    --inUse_;
+}
 
 bool ProbeLink::MustRefuse() const
 {

@@ -1,19 +1,14 @@
 #pragma once
-// One road to the probe: every exchange is one call of ProbeCommand. The
-// call is synchronous for its caller but waits in an event loop, so windows
-// stay live; an exchange that starts while another is in flight is refused.
-// A user's action never meets that refusal: RunUserAction holds it back until
-// whatever holds the link has let go.
+// One road to the probe: every exchange is one call of ProbeCommand,
+// synchronous for its caller. Where a link engine runs the link, every call
+// is made on the engine's thread from one of its requests, and the queue's
+// order is who holds the link (see link_engine.h).
 
 #include "protocol/probe_reply.h"
 
 #include <QString>
 
-#include <deque>
 #include <functional>
-#include <memory>
-
-class QObject;
 
 namespace kestrel {
 
@@ -21,6 +16,7 @@ struct ApplicationState;
 class Frontend;
 class RS_Comm;
 class PortDirectory;
+class LinkEngine;
 
 class ProbeLink {
 public:
@@ -79,19 +75,9 @@ public:
     bool MustRefuse() const;
     void Refuse(const QString& what);
 
-    // A click, a menu choice or a tab that needs the probe. Runs the action
-    // at once when nothing holds the link; otherwise keeps it, sets LinkBusy
-    // so that a live tick under way stops before its next command, and runs
-    // it from the event loop once the exchange, search or earlier action
-    // holding the link has ended. Actions run one at a time, in order.
-    void RunUserAction(std::function<void()> action);
-    // Called after a held-back action has run and LinkBusy was cleared, so
-    // the owner of the live cycle can start its timer again.
-    void SetResumeCycle(std::function<void()> resume) { resumeCycle_ = std::move(resume); }
-    bool UserActionRunning() const { return actionDepth_ > 0; }
-    bool UserActionsWaiting() const { return !waitingActions_.empty(); }
-    // The program ends: actions not yet started never run.
-    void DropWaitingUserActions();
+    // The engine that runs this link's requests while there is one.
+    LinkEngine* Engine() const { return engine_; }
+    void SetEngine(LinkEngine* engine) { engine_ = engine; }
 
 private:
     void announce(const QString& actionText);
@@ -107,26 +93,14 @@ private:
     void dropLines();
     QString portLabel() const;
     void LetGo();
-    bool FreeForUserAction() const;
-    void RunNow(const std::function<void()>& action);
-    void ScheduleWaitingActions();
-    void RunWaitingActions();
-    void HoldLinkForWaitingActions();
-    void ReleaseLinkAfterActions();
 
     ApplicationState& state_;
     Frontend& frontend_;
     RS_Comm& comm_;
     PortDirectory& directory_;
     int inUse_ = 0;
-    std::deque<std::function<void()>> waitingActions_;
-    int actionDepth_ = 0;
-    bool linkBusyForActions_ = false;
-    bool actionsScheduled_ = false;
-    std::function<void()> resumeCycle_;
     std::function<void()> whileOnLine_;
-    // Owns the queued call that runs held-back actions, so none outlives the link.
-    std::unique_ptr<QObject> actionContext_;
+    LinkEngine* engine_ = nullptr;
     int searching_ = 0;
     ProbeReply lastReply_;
     // The last record or spectrum request and its reply: items carry no

@@ -106,6 +106,13 @@ struct ProgramFixture {
         return *program;
     }
 
+    // The link has done what was asked of it and its answers are back: the
+    // engine is idle and no tick waits for its end. Events run meanwhile.
+    bool Settle(int timeoutMs = 30000)
+    {
+        return WaitUntil([this] { return program->Engine().Idle() && !program->Cycle().Ticking(); }, timeoutMs);
+    }
+
     template <class W = QWidget>
     W* Find(const QString& name) const
     {

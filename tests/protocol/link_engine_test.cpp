@@ -2,47 +2,18 @@
 // against the simulated probe through the real serial stack.
 #include "protocol/link_engine.h"
 
+#include "support/gate.h"
 #include "support/link_fixture.h"
 #include "support/wait_until.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 
 using namespace kestrel;
 using namespace kestrel::test;
 
 namespace {
-
-// Holds the engine's thread inside a job until the test opens it.
-class Gate {
-public:
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        entered_ = true;
-        opened_.wait(lock, [this] { return open_; });
-    }
-    void Open()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        opened_.notify_all();
-    }
-    bool Entered()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return entered_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool entered_ = false;
-    bool open_ = false;
-};
 
 TEST(LinkEngine, RunsExchangesOnItsThreadAndAnswersOnThePostersThread)
 {

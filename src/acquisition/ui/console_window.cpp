@@ -2,6 +2,7 @@
 
 #include "acquisition/live_cycle.h"
 #include "acquisition/service_console.h"
+#include "protocol/link_engine.h"
 #include "protocol/probe_link.h"
 #include "widgets/named_widgets.h"
 #include "widgets/twips.h"
@@ -49,7 +50,7 @@ ConsoleWindow::ConsoleWindow(ServiceConsole& console, LiveCycle& cycle)
 
 void ConsoleWindow::WhenLinkFree(std::function<void()> action)
 {
-    console_.Link().RunUserAction(std::move(action));
+    RunUserAction(console_.Link(), std::move(action));
 }
 
 void ConsoleWindow::BuildLog()
@@ -104,7 +105,7 @@ void ConsoleWindow::BuildLinkButtons()
     // download or a settings sequence would let ticks in while it waits.
     connect(stopStart, &QPushButton::clicked, this, [this] {
         const bool run = !cycle_.Running();
-        WhenLinkFree([this, run] { cycle_.SetRunning(run); });
+        RunUserAction(console_.Link(), {}, [this, run] { cycle_.SetRunning(run); });
     });
     connect(&cycle_, &LiveCycle::runningChanged, stopStart,
             [stopStart](bool running) { stopStart->setText(LiveCycle::StopStartCaption(running)); });

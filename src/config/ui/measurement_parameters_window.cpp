@@ -1,6 +1,7 @@
 #include "config/ui/measurement_parameters_window.h"
 
 #include "config/ui/parameter_window_parts.h"
+#include "protocol/link_engine.h"
 #include "protocol/probe_link.h"
 #include "widgets/named_widgets.h"
 #include "widgets/twips.h"
@@ -85,8 +86,8 @@ void MeasurementParametersWindow::BuildButtons()
         buttons[i] = ParameterButton(this, i, pictures[i], QLatin1String(captions[i]), QLatin1String(toolTips[i]));
         PlaceTwips(buttons[i], kButtonX, 240 + i * 720, 1440, 600);
     }
-    connect(buttons[0], &QToolButton::clicked, this, [this] { link_.RunUserAction([this] { Read(); }); });
-    connect(buttons[1], &QToolButton::clicked, this, [this] { link_.RunUserAction([this] { Write(); }); });
+    connect(buttons[0], &QToolButton::clicked, this, &MeasurementParametersWindow::Read);
+    connect(buttons[1], &QToolButton::clicked, this, &MeasurementParametersWindow::Write);
     connect(buttons[2], &QToolButton::clicked, this, &QWidget::close);
 }
 
@@ -96,24 +97,28 @@ void MeasurementParametersWindow::Load()
     Read();
 }
 
-// Each step works on a copy: the window can be closed while the probe
-// answers, and then nothing of it may be touched.
-void MeasurementParametersWindow::Read()
+// Each step works on a copy, where the link runs: the window can be closed
+// while the probe answers, and then nothing of it may be touched.
+void MeasurementParametersWindow::RunOnView(std::function<void(MeasurementParametersView&)> work)
 {
     const QPointer<MeasurementParametersWindow> alive(this);
-    MeasurementParametersView view = TakeView();
-    ReadMeasurementParameters(link_, view);
-    if (alive)
-        ShowView(view);
+    auto view = std::make_shared<MeasurementParametersView>(TakeView());
+    RunUserAction(
+        link_, [view, work = std::move(work)] { work(*view); },
+        [this, alive, view] {
+            if (alive)
+                ShowView(*view);
+        });
+}
+
+void MeasurementParametersWindow::Read()
+{
+    RunOnView([this](MeasurementParametersView& view) { ReadMeasurementParameters(link_, view); });
 }
 
 void MeasurementParametersWindow::Write()
 {
-    const QPointer<MeasurementParametersWindow> alive(this);
-    MeasurementParametersView view = TakeView();
-    WriteMeasurementParameters(link_, view);
-    if (alive)
-        ShowView(view);
+    RunOnView([this](MeasurementParametersView& view) { WriteMeasurementParameters(link_, view); });
 }
 
 MeasurementParametersView MeasurementParametersWindow::TakeView() const

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLineEdit;
 class QRadioButton;
 
@@ -32,6 +34,7 @@ private:
     void BuildRows();
     void BuildButtons();
     MeasurementParametersView TakeView() const;
+    void RunOnView(std::function<void(MeasurementParametersView&)> work);
     void ShowView(const MeasurementParametersView& view);
 
     ProbeLink& link_;

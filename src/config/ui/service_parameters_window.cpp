@@ -1,6 +1,7 @@
 #include "config/ui/service_parameters_window.h"
 
 #include "config/ui/parameter_window_parts.h"
+#include "protocol/link_engine.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
 #include "shell/frontend.h"
@@ -170,40 +171,51 @@ void ServiceParametersWindow::BuildButtons()
         PlaceTwips(buttons[i], kButtonX, 240 + i * 720, 1440, 600);
     }
     write_ = buttons[1];
-    connect(buttons[0], &QToolButton::clicked, this, [this] { link_.RunUserAction([this] { Read(); }); });
-    connect(buttons[1], &QToolButton::clicked, this, [this] { link_.RunUserAction([this] { Write(); }); });
+    connect(buttons[0], &QToolButton::clicked, this, &ServiceParametersWindow::Read);
+    connect(buttons[1], &QToolButton::clicked, this, &ServiceParametersWindow::Write);
     connect(buttons[2], &QToolButton::clicked, this, &QWidget::close);
 }
 
-// Each step works on a copy: the window can be closed while the probe
-// answers, and then nothing of it may be touched.
-void ServiceParametersWindow::Load()
+// Each step works on a copy, where the link runs: the window can be closed
+// while the probe answers, and then nothing of it may be touched.
+void ServiceParametersWindow::RunOnView(std::function<ParameterWriteOutcome(ServiceParametersView&)> work)
 {
     const QPointer<ServiceParametersWindow> alive(this);
-    ServiceParametersView view = TakeView();
-    LoadServiceParameters(link_, view);
-    if (alive)
-        ShowView(view);
+    auto view = std::make_shared<ServiceParametersView>(TakeView());
+    auto outcome = std::make_shared<ParameterWriteOutcome>();
+    RunUserAction(
+        link_, [view, outcome, work = std::move(work)] { *outcome = work(*view); },
+        [this, alive, view, outcome] {
+            if (alive)
+                ShowOutcome(*view, *outcome);
+        });
+}
+
+void ServiceParametersWindow::Load()
+{
+    RunOnView([this](ServiceParametersView& view) {
+        LoadServiceParameters(link_, view);
+        return ParameterWriteOutcome{ParameterWriteResult::Written, {}};
+    });
 }
 
 void ServiceParametersWindow::Read()
 {
-    const QPointer<ServiceParametersWindow> alive(this);
-    ServiceParametersView view = TakeView();
-    ReadServiceParameters(link_, view);
-    if (alive)
-        ShowView(view);
+    RunOnView([this](ServiceParametersView& view) {
+        ReadServiceParameters(link_, view);
+        return ParameterWriteOutcome{ParameterWriteResult::Written, {}};
+    });
 }
 
 void ServiceParametersWindow::Write()
 {
-    const QPointer<ServiceParametersWindow> alive(this);
-    ServiceParametersView view = TakeView();
-    const ParameterWriteOutcome outcome = WriteServiceParameters(link_, view);
-    if (!alive)
-        return;
-    // A login that ended elsewhere (a download, a lost probe) leaves the
-    // window open: it turns read-only instead of ignoring the click.
+    RunOnView([this](ServiceParametersView& view) { return WriteServiceParameters(link_, view); });
+}
+
+// A login that ended elsewhere (a download, a lost probe) leaves the window
+// open: it turns read-only instead of ignoring the click.
+void ServiceParametersWindow::ShowOutcome(ServiceParametersView view, const ParameterWriteOutcome& outcome)
+{
     if (outcome.result == ParameterWriteResult::NotAllowed) {
         view.editEnabled = false;
         ShowView(view);

@@ -3,11 +3,13 @@
 // rows. Without the service login it only reads; the rules live in
 // config/service_parameters, this is their face.
 
+#include "config/parameter_write.h"
 #include "config/service_parameters.h"
 
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -37,6 +39,8 @@ private:
     void BuildRows();
     void BuildButtons();
     ServiceParametersView TakeView() const;
+    void RunOnView(std::function<ParameterWriteOutcome(ServiceParametersView&)> work);
+    void ShowOutcome(ServiceParametersView view, const ParameterWriteOutcome& outcome);
     void ShowView(const ServiceParametersView& view);
     void ShowHvSwitch();
     void TakeHvSwitch();

@@ -2,6 +2,7 @@
 
 #include "config/settings_fields.h"
 #include "config/ui/parameter_window_parts.h"
+#include "protocol/link_engine.h"
 #include "protocol/probe_link.h"
 #include "widgets/named_widgets.h"
 #include "upgrade/firmware_upgrade.h"
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+
+#include <memory>
 
 namespace kestrel {
 
@@ -33,47 +36,65 @@ SettingsPage::SettingsPage(ProbeLink& link, QWidget* page, std::function<void(bo
         }
     }
     if (auto* read = Control<QAbstractButton>(page_, Indexed("jcbutton3", 0)))
-        connect(read, &QAbstractButton::clicked, this, [this] { link_.RunUserAction([this] { Read(); }); });
+        connect(read, &QAbstractButton::clicked, this, &SettingsPage::Read);
     if (auto* write = Control<QAbstractButton>(page_, Indexed("jcbutton3", 1)))
-        connect(write, &QAbstractButton::clicked, this, [this] { link_.RunUserAction([this] { Write(); }); });
+        connect(write, &QAbstractButton::clicked, this, &SettingsPage::Write);
 }
 
-template <typename Call>
-void SettingsPage::WithCycleHeld(Call call)
+// The work runs on a copy of the page's view, where the link runs; the page
+// shows the copy when it is done. The live cycle stands from the click to
+// the end.
+void SettingsPage::RunOnView(LinkRequest kind, std::function<void(SettingsTabView&)> work, std::function<void()> done)
 {
     if (setCycleRunning_)
         setCycleRunning_(false);
-    call();
-    if (setCycleRunning_)
-        setCycleRunning_(true);
+    auto view = std::make_shared<SettingsTabView>(view_);
+    RunUserAction(
+        link_, [view, work = std::move(work)] { work(*view); },
+        [this, view, done = std::move(done)] {
+            view_ = *view;
+            ShowView();
+            if (setCycleRunning_)
+                setCycleRunning_(true);
+            if (done)
+                done();
+        },
+        kind);
 }
 
 void SettingsPage::Enter()
 {
-    WithCycleHeld([this] { EnterSettingsTab(link_, view_); });
-    ShowView();
+    RunOnView(LinkRequest::Settings, [this](SettingsTabView& view) { EnterSettingsTab(link_, view); });
 }
 
 void SettingsPage::Read()
 {
-    WithCycleHeld([this] { ReadSettings(link_, view_); });
-    ShowView();
+    RunOnView(LinkRequest::Settings, [this](SettingsTabView& view) { ReadSettings(link_, view); });
 }
 
 void SettingsPage::Write()
 {
     TakeView();
-    WithCycleHeld([this] {
+    RunOnView(LinkRequest::Settings, [this](SettingsTabView& view) {
         if (beforeClockSet_)
             beforeClockSet_();
-        WriteSettings(link_, view_);
+        WriteSettings(link_, view);
     });
-    ShowView();
 }
 
-void SettingsPage::Upgrade()
+void SettingsPage::Upgrade(std::function<void()> done)
 {
-    WithCycleHeld([this] { UpgradeFirmware(link_); });
+    if (setCycleRunning_)
+        setCycleRunning_(false);
+    RunUserAction(
+        link_, [this] { UpgradeFirmware(link_); },
+        [this, done = std::move(done)] {
+            if (setCycleRunning_)
+                setCycleRunning_(true);
+            if (done)
+                done();
+        },
+        LinkRequest::Upgrade);
 }
 
 void SettingsPage::LimitField(int index)

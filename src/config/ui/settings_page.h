@@ -4,6 +4,7 @@
 // controls afterwards and taken back from them before a write.
 
 #include "config/settings_tab.h"
+#include "protocol/link_engine.h"
 
 #include <QObject>
 
@@ -25,7 +26,7 @@ public:
 
     const SettingsTabView& View() const { return view_; }
     // Runs before a write sets the probe clock (the program offers to
-    // download what the archive lacks first).
+    // download what the archive lacks first), where the link runs.
     void SetBeforeClockSet(std::function<void()> hook) { beforeClockSet_ = std::move(hook); }
 
 public slots:
@@ -34,15 +35,15 @@ public slots:
     // jcbutton3(0) and jcbutton3(1).
     void Read();
     void Write();
-    // jcbutton4(4) of the page and Command10 of the console.
-    void Upgrade();
+    // jcbutton4(4) of the page and Command10 of the console; done runs on
+    // this page's thread when the upgrade is over.
+    void Upgrade(std::function<void()> done = {});
 
 private:
     void ShowView();
     void TakeView();
     void LimitField(int index);
-    template <typename Call>
-    void WithCycleHeld(Call call);
+    void RunOnView(LinkRequest kind, std::function<void(SettingsTabView&)> work, std::function<void()> done = {});
 
     ProbeLink& link_;
     QWidget* page_;

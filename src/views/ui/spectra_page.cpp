@@ -1,6 +1,7 @@
 #include "views/ui/spectra_page.h"
 
 #include "protocol/models.h"
+#include "protocol/link_engine.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
 #include "shell/frontend.h"
@@ -138,11 +139,12 @@ void SpectraPage::ShowSelectedSpectra()
 }
 
 // A download or another action may hold the probe (this button stays live
-// while their windows wait): the request waits for them, so their numbers are
-// never changed under them.
+// while their windows wait): the request waits behind them, so their numbers
+// are never changed under them. The chart draws the reply while the link
+// waits for it.
 void SpectraPage::ShowCurrentSpectrum()
 {
-    link_.RunUserAction([this] { ReadCurrentSpectrum(); });
+    RunUserAction(link_, [this] { ReadCurrentSpectrum(); }, [this] { chart_->DrawLiveSpectrum(); });
 }
 
 void SpectraPage::ReadCurrentSpectrum()
@@ -151,7 +153,6 @@ void SpectraPage::ReadCurrentSpectrum()
     state_.LinkBusy = true;
     ChooseCurrentSpectrum(state_);
     link_.ProbeCommand(QStringLiteral("S"));
-    chart_->DrawLiveSpectrum();
     state_.LinkBusy = wasBusy;
 }
 

@@ -1,8 +1,8 @@
 // Who owns the link: with the live cycle running against a paced probe, a
 // click that needs the probe goes ahead wherever it lands, also in the middle
 // of a tick's exchange, and completes. Half of the clicks land at a random
-// moment, the other half at the first moment a command waits for its reply
-// (a timer firing inside that wait, as a real click is delivered there).
+// moment, the other half at the first moment the link engine is running a
+// request (a tick's exchange waiting for its reply).
 #include "acquisition/ui/simulated_program.h"
 #include "shell/string_table.h"
 #include "upgrade/hex_lines.h"
@@ -43,7 +43,7 @@ public:
         } else {
             poll.setTimerType(Qt::PreciseTimer);
             QObject::connect(&poll, &QTimer::timeout, [&] {
-                if (!clicked && program_.Link().InUse() && program_.Comm().IsYielding()) {
+                if (!clicked && !program_.Engine().Idle()) {
                     poll.stop();
                     fire();
                 }
@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    bool ActionsDone() const { return !program_.Link().UserActionRunning() && !program_.Link().UserActionsWaiting(); }
+    bool ActionsDone() const { return program_.Engine().Idle() && !program_.Cycle().Ticking(); }
 
     DesktopProgram& program_;
     std::mt19937 random_;
@@ -125,9 +125,10 @@ void RunMixedActions(const QString& preset, int records, int spectra, uint32_t s
             ASSERT_TRUE(firer.Fire(attempt, [&] { write->click(); }));
             // What the probe holds now, read back while nothing else talks to it.
             program.Cycle().StopTimer();
-            ASSERT_TRUE(WaitUntil([&] { return !program.Link().InUse(); }));
-            program.Link().ProbeCommand(QStringLiteral("U"));
-            EXPECT_EQ(program.State().CommandOk, 1);
+            bool read = false;
+            RunUserAction(program.Link(), [&] { read = program.Link().ProbeCommand(QStringLiteral("U")).Ok(); });
+            ASSERT_TRUE(p.f.Settle());
+            EXPECT_TRUE(read);
             EXPECT_EQ(program.State().AlarmLimit, limit);
             program.Cycle().StartTimer();
             break;
@@ -197,11 +198,10 @@ TEST(ExitDuringDownload, StopsAfterTheCurrentItemAndKeepsWhatWasStored)
     });
     watch.start(5);
 
-    p.Button(1)->click();  // returns when the download has ended
+    p.Button(1)->click();
+    ASSERT_TRUE(WaitUntil([&] { return exitConfirmed && program.Engine().Idle(); }, kActionDeadlineMs));
 
-    ASSERT_TRUE(exitConfirmed);
     EXPECT_EQ(reader.seen.size(), 1) << "no spectra dialog after the exit";
-    EXPECT_FALSE(program.Link().UserActionRunning());
     EXPECT_FALSE(program.Cycle().TimerRunning());
     const int stored = static_cast<int>(ReadTables(program.State().ProbeDatabasePath).records.size());
     EXPECT_GE(stored, static_cast<int>(numberAtExit) - 1);

@@ -3,6 +3,9 @@
 
 #include "views/spectrum_list.h"
 #include "views/ui/spectrum_chart_view.h"
+#include "protocol/link_engine.h"
+#include "support/gate.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -218,18 +221,18 @@ TEST_F(SpectraPageTest, CurrentSpectrumWaitsWhileAnotherActionHoldsTheProbe)
 {
     state_.SpectrumNumber = 5;
     state_.BlockNumber = 2;
-    link_.RunUserAction([this] {  // a download between two of its commands
-        Press(1);
-        EXPECT_TRUE(link_.UserActionsWaiting());
-        EXPECT_EQ(state_.SpectrumNumber, 5);
-        EXPECT_EQ(state_.BlockNumber, 2);
-        EXPECT_EQ(SeriesNames(SpectrumChart()), QStringList{"Spec"});
-    });
+    Gate download;  // a download between two of its commands
+    LinkEngine engine(link_);
+    ASSERT_TRUE(engine.Post(LinkRequest::Download, [&](ProbeLink&) { download.Wait(); }));
+    ASSERT_TRUE(WaitUntil([&] { return download.Entered(); }));
+    Press(1);
+    EXPECT_TRUE(engine.UserRequestWaiting());
+    EXPECT_EQ(state_.SpectrumNumber, 5);
+    EXPECT_EQ(state_.BlockNumber, 2);
+    EXPECT_EQ(SeriesNames(SpectrumChart()), QStringList{"Spec"});
     // Once the holder has let go, the request goes out: never refused.
-    QDeadlineTimer deadline(5000);
-    while (link_.UserActionsWaiting() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_FALSE(link_.UserActionsWaiting());
+    download.Open();
+    ASSERT_TRUE(WaitUntil([&] { return engine.Idle(); }));
     EXPECT_NE(frontend_.mainStatus(), QStringLiteral("Probe link busy: S not sent."));
     EXPECT_NE(state_.SpectrumNumber, 5);
 }
