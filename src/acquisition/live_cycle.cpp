@@ -71,9 +71,11 @@ bool LiveCycle::Busy() const
     return link_.state().LinkBusy || (engine_ && engine_->UserRequestWaiting());
 }
 
+// Without an engine the link's waits run this thread's events, the timer's
+// among them: a tick inside another exchange's wait leaves the link alone.
 void LiveCycle::Tick()
 {
-    if (link_.state().LinkBusy || ticking_)
+    if (link_.state().LinkBusy || ticking_ || (!engine_ && link_.InUse()))
         return;
     ticking_ = true;
     stoppedDuringTick_ = false;

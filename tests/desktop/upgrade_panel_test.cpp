@@ -44,6 +44,7 @@ TEST(UpgradePanel, AFullImageIsListedWholeAndScrolledOnceToItsEnd)
     };
 
     f.Find<QAbstractButton>(QStringLiteral("jcbutton4(4)"))->click();  // answered No
+    ASSERT_TRUE(f.Settle());
 
     ASSERT_EQ(f.dialogs.questions.size(), 1);
     EXPECT_EQ(f.dialogs.questions.first(), QStringLiteral("kestrelGAUGE: ") + LocalText(59, 1));

@@ -69,10 +69,12 @@ TEST(ConsoleWindow, StopAndStartHoldTheLiveCycle)
     DesktopProgram& program = f.Started(true);
     QPushButton* stopStart = ConsoleButton(program, QStringLiteral("Command7"));
     stopStart->click();
+    ASSERT_TRUE(f.Settle());
     EXPECT_EQ(stopStart->text(), QStringLiteral("START"));
     EXPECT_FALSE(program.Cycle().TimerRunning());
     EXPECT_TRUE(program.State().LinkBusy);
     stopStart->click();
+    ASSERT_TRUE(f.Settle());
     EXPECT_EQ(stopStart->text(), QStringLiteral("STOP"));
     EXPECT_TRUE(program.Cycle().TimerRunning());
     EXPECT_FALSE(program.State().LinkBusy);
@@ -92,16 +94,19 @@ TEST(ConsoleWindow, RunButtonFollowsTheTimerWhoeverRestartsIt)
         ASSERT_TRUE(program.Cycle().TimerRunning());
         EXPECT_EQ(stopStart->text(), QStringLiteral("STOP"));
         stopStart->click();
+        ASSERT_TRUE(f.Settle());
         ASSERT_FALSE(program.Cycle().TimerRunning());
         EXPECT_EQ(stopStart->text(), QStringLiteral("START"));
 
         f.dialogs.yesNoAnswers = {true};
         f.Find<QAbstractButton>(QLatin1String(settingsButton))->click();
+        ASSERT_TRUE(f.Settle());
 
         ASSERT_TRUE(program.Cycle().TimerRunning()) << settingsButton;
         EXPECT_EQ(stopStart->text(), QStringLiteral("STOP")) << settingsButton;
         EXPECT_FALSE(program.State().LinkBusy) << settingsButton << ": the cycle runs, not only its timer";
         stopStart->click();
+        ASSERT_TRUE(f.Settle());
         EXPECT_FALSE(program.Cycle().TimerRunning()) << settingsButton;
         EXPECT_EQ(stopStart->text(), QStringLiteral("START")) << settingsButton;
         EXPECT_TRUE(program.State().LinkBusy) << settingsButton;

@@ -64,6 +64,8 @@ TEST(LiveWiring, ReadingTheProbeHoldsTheCycleAndStoresEverything)
 
     p.Button(1)->click();
 
+    ASSERT_TRUE(p.f.Settle());
+
     EXPECT_EQ(reader.seen, (QStringList{QStringLiteral("Records : 3 timer:0 button:0 busy:1"),
                                          QStringLiteral("Spectra : 2 timer:0 button:0 busy:1")}));
     EXPECT_TRUE(QFile::exists(p.f.folder.filePath(QStringLiteral("data/DATABASE/SN_KV00012345.MDB"))));
@@ -105,6 +107,8 @@ TEST(LiveWiring, ADownloadFillsTheDataChartAndSpectraPages)
 
     p.Button(1)->click();
 
+    ASSERT_TRUE(p.f.Settle());
+
     ASSERT_EQ(reader.seen.size(), 2);
     EXPECT_EQ(grid->model()->rowCount(), 3);
     EXPECT_EQ(list->model()->rowCount(), 2);
@@ -141,6 +145,8 @@ TEST(LiveWiring, TheRangeFieldsFollowTheDownload)
 
     p.Button(1)->click();
 
+    ASSERT_TRUE(p.f.Settle());
+
     EXPECT_EQ(reader.seen, (QStringList{QStringLiteral("Records : 4 5|9"), QStringLiteral("Spectra : 2 0|4")}));
     EXPECT_EQ(from->text(), QStringLiteral("1"));
     EXPECT_EQ(to->text(), QStringLiteral("4"));
@@ -153,6 +159,7 @@ TEST(LiveWiring, DeletingAsksTwiceAndSendsNothingOnNo)
     p.f.program->ApplyLanguage(1);
     p.f.dialogs.yesNoAnswers = {false, false};
     p.Button(2)->click();
+    ASSERT_TRUE(p.f.Settle());
     EXPECT_EQ(p.f.dialogs.questions,
               (QStringList{QStringLiteral("kestrelGAUGE: ") + LocalText(26, 1), QStringLiteral("kestrelGAUGE: ") + LocalText(27, 1)}));
     EXPECT_TRUE(p.f.dialogs.messages.isEmpty());
@@ -167,6 +174,7 @@ TEST(LiveWiring, DeletingWithNoProbeEverShownOnlySaysSo)
     program.ApplyLanguage(1);
     f.Find<QToolButton>(QStringLiteral("jcbutton1(2)"))->setEnabled(true);
     f.Find<QToolButton>(QStringLiteral("jcbutton1(2)"))->click();
+    ASSERT_TRUE(f.Settle());
     ASSERT_EQ(f.dialogs.messages.size(), 1);
     EXPECT_EQ(f.dialogs.messages[0].text, LocalText(29, 1));
     EXPECT_TRUE(f.dialogs.questions.isEmpty());

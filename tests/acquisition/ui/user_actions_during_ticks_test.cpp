@@ -255,6 +255,7 @@ TEST(ExitDuringUpgrade, WaitsForTheUpgradeAndSaysSo)
     watch.start(5);
 
     program.Form1().findChild<QAbstractButton*>(QStringLiteral("Command10"))->click();
+    ASSERT_TRUE(WaitUntil([&] { return exitConfirmed && program.Engine().Idle(); }, kActionDeadlineMs));
 
     ASSERT_TRUE(exitAsked);
     EXPECT_FALSE(endedWhileFlashing);

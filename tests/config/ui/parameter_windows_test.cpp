@@ -105,11 +105,19 @@ protected:
     DesktopProgram& Program() { return *f_->program; }
     ScriptedDialogs& Dialogs() { return f_->dialogs; }
 
-    // "w" (7) or "u" (9) of the console; the window it opened.
+    // "w" (7) or "u" (9) of the console; the window it opened, once it has
+    // read the probe.
     QDialog* OpenFromConsole(int command, const QString& window)
     {
         Program().Form1().findChild<QPushButton*>(Indexed("Command6", command))->click();
+        EXPECT_TRUE(f_->Settle());
         return VisibleWindow(window);
+    }
+    // A button of a window, and what it asked of the probe done.
+    void Press(QWidget* window, int button)
+    {
+        test::Press(window, button);
+        EXPECT_TRUE(f_->Settle());
     }
     QDialog* OpenPara() { return OpenFromConsole(7, QStringLiteral("Para")); }
     QDialog* OpenUziv() { return OpenFromConsole(9, QStringLiteral("Uziv")); }
@@ -303,6 +311,7 @@ TEST_F(ParameterWindows, TheSettingsTabOpensParaModallyWithTheCycleHeld)
     QStringList shown;
     Dialogs().onModal = [&](QDialog& dialog) {
         cycleHeld = !Program().Cycle().TimerRunning();
+        EXPECT_TRUE(f_->Settle());  // the window is on screen while it reads the probe
         shown = Texts(&dialog, kServiceFields);
         Press(&dialog, 2);
         return QDialog::Rejected;

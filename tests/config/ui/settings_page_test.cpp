@@ -44,6 +44,7 @@ TEST_P(SettingsPageEntry, ShowsTheMethodOptionsOnlyAt19200)
     interval->clear();
 
     program.Form5().Tabs()->setCurrentIndex(3);
+    ASSERT_TRUE(f.Settle());
 
     for (const char* name : {"lbl1(7)", "Option1(0)", "Option1(1)"})
         EXPECT_EQ(!f.Find(QLatin1String(name))->isHidden(), c.methodShown) << name;
@@ -96,6 +97,7 @@ TEST(SettingsPageFields, AClickSelectsTheWholeNumber)
     DesktopProgram& program = f.Started();
     MainWindow& window = program.Form5();
     window.Tabs()->setCurrentIndex(3);
+    ASSERT_TRUE(f.Settle());  // the entry's reading of the probe has been shown
     window.show();
     window.activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return window.isActiveWindow(); }));
