@@ -362,7 +362,6 @@ public:
         inner_.showMessage(text, icon, title);
     }
     bool askYesNo(const QString& text, const QString& title) override { return inner_.askYesNo(text, title); }
-    void processEvents() override { inner_.processEvents(); }
     int askRecordsDialog(DownloadPhase phase, const QString& caption, const QString& first,
                          const QString& last) override
     {

@@ -1,6 +1,5 @@
 #include "cli_frontend.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QTextStream>
 #include <cstdio>
@@ -160,11 +159,6 @@ bool CliFrontend::takeCancelRequest()
         return false;
     *cancelFlag_ = 0;
     return true;
-}
-
-void CliFrontend::processEvents()
-{
-    QCoreApplication::processEvents();
 }
 
 }  // namespace kestrel::cli

@@ -16,7 +16,6 @@ public:
     void clearConsole() override;
     void showMessage(const QString& text, MessageIcon icon, const QString& title = QString()) override;
     bool askYesNo(const QString& text, const QString& title) override;
-    void processEvents() override;
 
     int askRecordsDialog(DownloadPhase phase, const QString& caption, const QString& firstTime,
                          const QString& lastTime) override;

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
@@ -134,11 +135,20 @@ void Screenshots::FillDataViews()
     LiveCycle::Pause pause(program_.Cycle(), true);
     ReadEverything answers;
     PrepareReadingOfRecords(state, answers, program_.Data());
-    {
-        ProbeLink link(state, answers, program_.Comm(), program_.Link().directory());
-        ProbeStore store(state, answers, program_.Data());
-        Downloader(link, store, {}).DownloadProbeMemory();
-    }
+    // The port belongs to the link engine's thread: the download runs there,
+    // with answers of its own, while the windows wait for it.
+    QEventLoop downloaded;
+    const bool posted = program_.Engine().Post<bool>(
+        LinkRequest::Download,
+        [&](ProbeLink& programLink) {
+            ProbeLink link(state, answers, programLink.comm(), programLink.directory());
+            ProbeStore store(state, answers, program_.Data());
+            Downloader(link, store, {}).DownloadProbeMemory();
+            return true;
+        },
+        [&](bool) { downloaded.quit(); });
+    if (posted)
+        downloaded.exec();
     recordsQuestion_ = answers.recordsQuestion_;
     program_.Views().ShowData();
     program_.Views().Spectra().TickAllSpectra();

@@ -373,13 +373,12 @@ void Downloader::BeginLoop()
     fe_.showProgressWindow();
 }
 
-// The steps before each item or block: events, an empty log, the gauge.
+// The steps before each item or block: an empty log, the gauge, and the
+// user's wish to stop.
 bool Downloader::LoopStep(int done, int total)
 {
-    fe_.processEvents();
     fe_.clearConsole();
     fe_.setProgressGauge(ProgressPercent(done, total));
-    fe_.processEvents();
     return !CancelRequested();
 }
 

@@ -275,11 +275,6 @@ void GuiFrontend::setUpgradeProgress(int percent, const GaugeColours& colours)
     main_.DrawUpgradeGauge(percent, colours);
 }
 
-void GuiFrontend::processEvents()
-{
-    QApplication::processEvents();
-}
-
 void GuiFrontend::beep(int /*frequencyHz*/, int /*durationMs*/)
 {
     QApplication::beep();

@@ -89,7 +89,6 @@ public:
     void showUpgradeLines(const QStringList& lines) override;
     void setUpgradeProgress(int percent, const GaugeColours& colours) override;
 
-    void processEvents() override;
     // The desktop's bell: pitch and length are not the platform's to choose,
     // and where there is no bell it stays silent.
     void beep(int frequencyHz, int durationMs) override;

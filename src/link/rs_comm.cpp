@@ -2,11 +2,9 @@
 
 #include "link/port_directory.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QSerialPort>
-#include <QThread>
 #include <QTimer>
 #include <QFile>
 #include <cerrno>
@@ -333,14 +331,11 @@ int RS_Comm::CommWrite(int port, const QByteArray& data)
     bool ok = accepted == data.size();
     while (ok && serial.bytesToWrite() > 0)
         ok = serial.waitForBytesWritten(kWriteTimeoutMs);
-    LetEventsRun();
     if (!ok) {
         recordApiErrorWithFlags(errorNumberOf(serial) ? errorNumberOf(serial) : EIO, QStringLiteral("CommWrite (WriteFile)"));
         serial.clearError();
         return -1;
     }
-    for (int i = 0; i < 10; ++i)
-        LetEventsRun();
     return static_cast<int>(data.size());
 }
 
@@ -349,11 +344,6 @@ int RS_Comm::CommRead(int port, QByteArray& data, int size)
     data.clear();
     PortRecord* rec = record(port);
     if (!rec || !rec->open) {
-        recordUnexpected(EBADF, QStringLiteral("CommRead"), CommSystemMessage(EBADF));
-        return -1;
-    }
-    LetEventsRun();
-    if (!rec->open || !rec->handle) {  // closed by an event that ran meanwhile
         recordUnexpected(EBADF, QStringLiteral("CommRead"), CommSystemMessage(EBADF));
         return -1;
     }
@@ -375,17 +365,6 @@ int RS_Comm::CommRead(int port, QByteArray& data, int size)
         return -1;
     }
     return static_cast<int>(data.size());
-}
-
-// Only the program's main thread has windows to keep live; a link in a
-// thread of its own has nothing to let run between its steps.
-void RS_Comm::LetEventsRun()
-{
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
-        return;
-    ++yieldDepth_;
-    QCoreApplication::processEvents();
-    --yieldDepth_;
 }
 
 void RS_Comm::Halt()

@@ -42,13 +42,13 @@ public:
     static QString CommSystemMessage(int number);
 
     bool IsOpen(int port) const;
-    // Sleeps in an event loop until data or an error arrives on the port, or
-    // until timeoutMs passes. Window events run meanwhile.
+    // Sleeps in an event loop of the calling thread until data or an error
+    // arrives on the port, or until timeoutMs passes: the port's own events
+    // (and a halt) reach it meanwhile. A link engine's thread has nothing
+    // else to run.
     void WaitForData(int port, int timeoutMs);
-    // Lets pending events run once, on the main thread only.
-    void LetEventsRun();
-    // True while the link itself is letting events run: whatever starts from
-    // such an event arrived in the middle of an exchange.
+    // True while the link itself is waiting in that loop: whatever starts
+    // from an event it runs arrived in the middle of an exchange.
     bool IsYielding() const { return yieldDepth_ > 0; }
     // For an owner that is shutting down: closes every port, and from now on
     // opens fail and waits end at once, so an exchange or a search under way

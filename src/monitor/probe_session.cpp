@@ -59,7 +59,6 @@ public:
     void closeProgressWindow() override {}
     void setProgressGauge(int) override {}
     bool takeCancelRequest() override { return stop_.load(); }
-    void processEvents() override {}
     // The monitor never upgrades firmware.
     void showUpgradePanel(bool) override {}
     void showUpgradeLines(const QStringList&) override {}

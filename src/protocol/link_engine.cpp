@@ -139,6 +139,14 @@ bool LinkEngine::OnOwnerThread(const std::function<void()>& call)
     return false;
 }
 
+void LinkEngine::TellOwner(std::function<void()> call)
+{
+    if (QThread::currentThread() == thread())
+        call();
+    else if (!halted_.load())
+        Deliver(std::move(call));
+}
+
 void LinkEngine::Halt()
 {
     {

@@ -61,6 +61,11 @@ public:
     // running it, once the engine is halted: an owner that is ending does
     // not answer. Called on the owner's thread it simply runs.
     bool OnOwnerThread(const std::function<void()>& call);
+    // From a job: hands call to the owner's thread and goes on at once. It
+    // runs in order with the calls of OnOwnerThread, so it suits what only
+    // carries values (a line for the console, a gauge's percent) and reads
+    // nothing of the link. Nothing is handed over once the engine is halted.
+    void TellOwner(std::function<void()> call);
 
     // Work for the engine's thread when the engine ends, after its last job
     // and before its port closes: what jobs made there goes there. Set it

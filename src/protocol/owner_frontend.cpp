@@ -13,14 +13,22 @@ bool OwnerFrontend::OnOwner(const std::function<void()>& call)
     return engine_->OnOwnerThread(call);
 }
 
+void OwnerFrontend::Tell(std::function<void()> call)
+{
+    if (engine_)
+        engine_->TellOwner(std::move(call));
+    else
+        call();
+}
+
 void OwnerFrontend::appendConsole(const QString& text)
 {
-    OnOwner([&] { inner_.appendConsole(text); });
+    Tell([this, text] { inner_.appendConsole(text); });
 }
 
 void OwnerFrontend::clearConsole()
 {
-    OnOwner([&] { inner_.clearConsole(); });
+    Tell([this] { inner_.clearConsole(); });
 }
 
 // The core reads the status lines back to extend them: they are kept here
@@ -28,13 +36,13 @@ void OwnerFrontend::clearConsole()
 void OwnerFrontend::setLinkStatus(const QString& text)
 {
     Frontend::setLinkStatus(text);
-    OnOwner([&] { inner_.setLinkStatus(text); });
+    Tell([this, text] { inner_.setLinkStatus(text); });
 }
 
 void OwnerFrontend::setMainStatus(const QString& text)
 {
     Frontend::setMainStatus(text);
-    OnOwner([&] { inner_.setMainStatus(text); });
+    Tell([this, text] { inner_.setMainStatus(text); });
 }
 
 void OwnerFrontend::showMessage(const QString& text, MessageIcon icon, const QString& title)
@@ -78,7 +86,7 @@ QString OwnerFrontend::askText(const QString& prompt, const QString& title, cons
 
 void OwnerFrontend::beep(int frequencyHz, int durationMs)
 {
-    OnOwner([&] { inner_.beep(frequencyHz, durationMs); });
+    Tell([this, frequencyHz, durationMs] { inner_.beep(frequencyHz, durationMs); });
 }
 
 void OwnerFrontend::showProgressWindow()
@@ -88,7 +96,7 @@ void OwnerFrontend::showProgressWindow()
 
 void OwnerFrontend::setProgressText(const QString& text, const QString& title)
 {
-    OnOwner([&] { inner_.setProgressText(text, title); });
+    Tell([this, text, title] { inner_.setProgressText(text, title); });
 }
 
 void OwnerFrontend::closeProgressWindow()
@@ -98,7 +106,7 @@ void OwnerFrontend::closeProgressWindow()
 
 void OwnerFrontend::setProgressGauge(int percent)
 {
-    OnOwner([&] { inner_.setProgressGauge(percent); });
+    Tell([this, percent] { inner_.setProgressGauge(percent); });
 }
 
 bool OwnerFrontend::takeCancelRequest()
@@ -115,22 +123,22 @@ void OwnerFrontend::showUpgradePanel(bool visible)
 
 void OwnerFrontend::showUpgradeLines(const QStringList& lines)
 {
-    OnOwner([&] { inner_.showUpgradeLines(lines); });
+    Tell([this, lines] { inner_.showUpgradeLines(lines); });
 }
 
 void OwnerFrontend::setUpgradeProgress(int percent, const GaugeColours& colours)
 {
-    OnOwner([&] { inner_.setUpgradeProgress(percent, colours); });
+    Tell([this, percent, colours] { inner_.setUpgradeProgress(percent, colours); });
 }
 
 void OwnerFrontend::showProbeField(ProbeField field, const QString& text)
 {
-    OnOwner([&] { inner_.showProbeField(field, text); });
+    Tell([this, field, text] { inner_.showProbeField(field, text); });
 }
 
 void OwnerFrontend::setIndicatorVisible(Indicator indicator, bool visible)
 {
-    OnOwner([&] { inner_.setIndicatorVisible(indicator, visible); });
+    Tell([this, indicator, visible] { inner_.setIndicatorVisible(indicator, visible); });
 }
 
 void OwnerFrontend::setActionButtonsEnabled(bool enabled)
@@ -145,22 +153,22 @@ void OwnerFrontend::setTabsEnabled(bool enabled)
 
 void OwnerFrontend::drawBatteryGauge(int percent)
 {
-    OnOwner([&] { inner_.drawBatteryGauge(percent); });
+    Tell([this, percent] { inner_.drawBatteryGauge(percent); });
 }
 
 void OwnerFrontend::showBatteryGauge(int percent, const GaugeColours& colours)
 {
-    OnOwner([&] { inner_.showBatteryGauge(percent, colours); });
+    Tell([this, percent, colours] { inner_.showBatteryGauge(percent, colours); });
 }
 
 void OwnerFrontend::setLinkBusyIcon(bool busy)
 {
-    OnOwner([&] { inner_.setLinkBusyIcon(busy); });
+    Tell([this, busy] { inner_.setLinkBusyIcon(busy); });
 }
 
 void OwnerFrontend::setConsoleCaption(const QString& caption)
 {
-    OnOwner([&] { inner_.setConsoleCaption(caption); });
+    Tell([this, caption] { inner_.setConsoleCaption(caption); });
 }
 
 void OwnerFrontend::setConsoleWindowState(ConsoleWindowState state)

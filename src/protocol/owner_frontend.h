@@ -1,9 +1,11 @@
 #pragma once
 // The front end a link engine's jobs talk to when the real one lives on the
 // engine's owner thread (the desktop's windows). Every call is carried over
-// to that thread and waited for, in the order made, so a notification lands
-// where the windows are and what it reads of the link's state holds still
-// while it does. Once the engine is halted the owner answers nothing: a
+// to that thread in the order made. What only carries values (console
+// lines, status texts, gauges, probe fields) is handed over and the job goes
+// on; a question, and whatever reads the link's state or switches windows
+// and timers, is waited for, so its answer is in hand and the state holds
+// still while it is read. Once the engine is halted the owner answers nothing: a
 // question gets its cautious answer (no, cancel, closed) and a running loop
 // is told to stop.
 
@@ -38,7 +40,6 @@ public:
     void closeProgressWindow() override;
     void setProgressGauge(int percent) override;
     bool takeCancelRequest() override;
-    void processEvents() override {}
     void showUpgradePanel(bool visible) override;
     void showUpgradeLines(const QStringList& lines) override;
     void setUpgradeProgress(int percent, const GaugeColours& colours) override;
@@ -67,6 +68,8 @@ public:
 private:
     // Runs call where the real front end lives; false when the owner no longer answers.
     bool OnOwner(const std::function<void()>& call);
+    // Hands call over without waiting.
+    void Tell(std::function<void()> call);
 
     Frontend& inner_;
     LinkEngine* engine_ = nullptr;

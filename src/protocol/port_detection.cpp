@@ -82,7 +82,6 @@ int DetectProbePort(ProbeLink& link)
     Frontend& fe = link.frontend();
     fe.setActionButtonsEnabled(false);
     ResetProbeDisplays(s, fe);
-    link.comm().LetEventsRun();
     fe.clearConsole();
     s.ComPortCount = 0;
     s.ComPortList.clear();
@@ -90,8 +89,7 @@ int DetectProbePort(ProbeLink& link)
 
     bool found = false;
     for (int n = 1; n <= PortDirectory::kHighestPort && !found; ++n) {
-        link.comm().LetEventsRun();
-        if (!link.directory().PortExists(n))
+            if (!link.directory().PortExists(n))
             continue;
         fe.appendConsole(QStringLiteral("Com Port %1 Exists\r\n").arg(n));
         s.ComPortList.append(static_cast<uint8_t>(n));

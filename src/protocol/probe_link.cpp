@@ -64,8 +64,6 @@ ProbeReply ProbeLink::ProbeCommand(const QString& code)
     }
     Hold hold(*this);
     lastReply_ = exchange(code);
-    if (lastReply_.status == ReplyStatus::Ok || lastReply_.status == ReplyStatus::Malformed)
-        comm_.LetEventsRun();  // a reply taken in full: the windows catch up
     return lastReply_;
 }
 

@@ -105,8 +105,6 @@ public:
     virtual void setProgressGauge(int percent) = 0;
     // True once after the user asked to stop the running loop.
     virtual bool takeCancelRequest() = 0;
-    // Called where the program lets pending window events run.
-    virtual void processEvents() = 0;
     // The upgrade panel of the settings tab: the gauge Picture4(0) with
     // Label6 and the HEX line list List2. Showing it empties the list.
     virtual void showUpgradePanel(bool visible) = 0;

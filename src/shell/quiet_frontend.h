@@ -26,7 +26,6 @@ public:
     void closeProgressWindow() override {}
     void setProgressGauge(int) override {}
     bool takeCancelRequest() override { return false; }
-    void processEvents() override {}
     void showUpgradePanel(bool) override {}
     void showUpgradeLines(const QStringList&) override {}
     void setUpgradeProgress(int, const GaugeColours&) override {}

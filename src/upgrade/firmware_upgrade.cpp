@@ -119,7 +119,6 @@ bool Upgrader::SendSections(const QByteArray& image)
         s_.ProgramSection = ProgramSectionAt(image, address);
         fe_.setMainStatus(SectionStatusText(address));
         fe_.setUpgradeProgress(SectionPercent(address), UpgradeGaugeColours());
-        fe_.processEvents();
         if (!Step("P")) {
             outcome_.failedSectionAddress = address;
             Fail(UpgradeResult::SectionFailed, kFatalError);

@@ -69,7 +69,6 @@ public:
     bool takeCancelRequest() override { return std::exchange(cancel, false); }
     void showProgressWindow() override {}
     void closeProgressWindow() override {}
-    void processEvents() override {}
     QString askOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString askText(const QString&, const QString&, const QString&, bool* cancelled) override
     {

@@ -158,7 +158,6 @@ public:
     }
     void closeProgressWindow() override { progress.Close(); }
     bool takeCancelRequest() override { return progress.TakeCancelRequest(); }
-    void processEvents() override { QApplication::processEvents(); }
 
     void PressCancel() { Button(progress.Window(), QStringLiteral("Command1"))->click(); }
 
