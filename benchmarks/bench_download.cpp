@@ -12,6 +12,7 @@
 #include "protocol/command_table.h"
 #include "protocol/framing.h"
 #include "protocol/link_engine.h"
+#include "protocol/owner_frontend.h"
 #include "protocol/models.h"
 #include "protocol/probe_link.h"
 #include "shell/application_state.h"
@@ -65,6 +66,9 @@ struct Scenario {
     int adapterLatencyMs = 0;
     // The whole download as one request of a link engine, on its thread.
     bool onEngine = false;
+    // And its front end on this (the owner's) thread, reached as the
+    // desktop reaches its windows.
+    bool throughOwner = false;
 };
 
 // What one read of the loop puts on the line, taken from the request frames
@@ -128,10 +132,12 @@ Measurement Measure(const Scenario& s)
     directory.setIncludeSystemPorts(false);
     directory.addExplicitPath(sim.TerminalPath());
     RS_Comm comm(directory);
-    ProbeLink link(state, frontend, comm, directory);
+    OwnerFrontend owner(frontend);
+    ProbeLink link(state, s.throughOwner ? static_cast<Frontend&>(owner) : frontend, comm, directory);
     if (!s.onEngine)
         return FindAndRead(link, frontend, data, s);
     LinkEngine engine(link);
+    owner.SetEngine(&engine);
     std::optional<Measurement> measured;
     QEventLoop waiting;
     engine.Post<Measurement>(
@@ -153,7 +159,7 @@ Measurement FindAndRead(ProbeLink& link, TimingFrontend& frontend, const DataDir
     m.cost = CostOfOneRead(state, s.phase);
     m.limit = WireLimitPerSecond(m.cost, s.pauseMs);
     state.ProbeList[1] = QString::fromLatin1(TrimTrailingNuls(state.ProbeSerial));
-    ProbeStore store(state, frontend, data);
+    ProbeStore store(state, link.frontend(), data);
     Downloader downloader(link, store, {});
     const DownloadOutcome outcome = downloader.DownloadProbeMemory();
     const int stored = s.phase == DownloadPhase::Records ? outcome.recordsStored : outcome.spectraStored;
@@ -210,6 +216,12 @@ int main(int argc, char** argv)
         {"single reads at 19200, on the link engine's thread", "kavor", DownloadPhase::Records, 1000, 0, "≥ 98 %", 0, true},
         {"SD blocks of 16 at 115200, on the link engine's thread", "meltika-sd", DownloadPhase::Records, 4800, 0, "≥ 98 %", 0,
          true},
+        // As the desktop runs them: every notification and question crosses
+        // to the owner's thread, which runs its own event loop.
+        {"single reads at 19200, on the link engine's thread, windows on the owner's", "kavor", DownloadPhase::Records,
+         1000, 0, "≥ 98 %", 0, true, true},
+        {"SD blocks of 16 at 115200, on the link engine's thread, windows on the owner's", "meltika-sd",
+         DownloadPhase::Records, 4800, 0, "≥ 98 %", 0, true, true},
     };
     bool ok = true;
     for (const Scenario& s : scenarios) {

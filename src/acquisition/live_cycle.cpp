@@ -182,7 +182,10 @@ void LiveCycle::TakeProbeIdentity()
     link_.frontend().setConsoleCaption(QStringLiteral("COM detection : ") + SerialText(s.ProbeSerial));
     s.ProbeList[1] = SerialText(s.ProbeSerial);
     s.PreviousDatabasePath = s.ProbeDatabasePath;
-    s.ProbeDatabasePath = CurrentProbeDatabasePath(s, dataDirectory_);
+    // Left alone while it names the same file: the windows read it.
+    const QString path = CurrentProbeDatabasePath(s, dataDirectory_);
+    if (path != s.ProbeDatabasePath)
+        s.ProbeDatabasePath = path;
 }
 
 // Another probe took the place of the previous one: the previous probe's

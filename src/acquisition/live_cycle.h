@@ -76,7 +76,7 @@ public:
     // releases it and starts the cycle. Returns the button's new caption.
     QString StopStart();
     // The same press with the caption the user saw: START (run) or STOP. A
-    // press held back behind a download keeps its meaning when it runs.
+    // press queued behind a download keeps its meaning when it runs.
     QString SetRunning(bool run);
     // The caption of Command7 while the cycle runs or stands.
     static QString StopStartCaption(bool running);

@@ -21,10 +21,14 @@ bool Assign(const Slot& slot, const FieldValue& value)
     return std::visit(
         [&](auto* target) -> bool {
             using T = std::remove_pointer_t<decltype(target)>;
+            // A text that did not change is left as it is: the windows read
+            // the identity texts while the link's thread parses the next reply.
             if constexpr (std::is_same_v<T, QString>) {
-                *target = QString::fromLatin1(value.bytes);
+                if (*target != QLatin1String(value.bytes))
+                    *target = QString::fromLatin1(value.bytes);
             } else if constexpr (std::is_same_v<T, QByteArray>) {
-                *target = value.bytes;
+                if (*target != value.bytes)
+                    *target = value.bytes;
             } else if constexpr (std::is_same_v<T, Channels>) {
                 const auto count = std::min<qsizetype>(value.bytes.size(), qsizetype(target->size()));
                 std::copy_n(value.bytes.begin(), count, target->begin());

@@ -1,6 +1,7 @@
 // The link engine: requests run on its own thread, in the queue's order,
 // against the simulated probe through the real serial stack.
 #include "protocol/link_engine.h"
+#include "protocol/owner_frontend.h"
 
 #include "support/gate.h"
 #include "support/link_fixture.h"
@@ -122,6 +123,52 @@ TEST(LinkEngine, HaltEndsTheExchangeUnderWayThroughItsPort)
     EXPECT_EQ(reply->status, ReplyStatus::PortFailure);
     EXPECT_TRUE(engine.Halted());
     EXPECT_FALSE(engine.Post(LinkRequest::UserAction, [](ProbeLink&) {}));
+}
+
+// The desktop's windows live on the engine's owner thread: a job reaches
+// them through an owner front end. Calls arrive there in the order made,
+// those that answer are waited for; once the engine halts, the owner answers
+// nothing, a question gets its cautious answer, and what was handed over but
+// not yet run never runs.
+TEST(LinkEngine, TheOwnersFrontEndAnswersInOrderUntilTheEngineHalts)
+{
+    LinkFixture f(Preset(QStringLiteral("kavor")));
+    RecordingFrontend windows;
+    OwnerFrontend owner(windows);
+    ProbeLink link(f.state, owner, f.comm, f.directory);
+    LinkEngine engine(link);
+    owner.SetEngine(&engine);
+    QThread* const ownerThread = QThread::currentThread();
+    QThread* answeredOn = nullptr;
+    windows.answers << true << true;
+    Gate beforeHalt;
+    std::atomic<bool> done{false};
+    bool firstAnswer = false;
+    bool secondAnswer = true;
+    bool ranAfterHalt = false;
+    ASSERT_TRUE(engine.Post(LinkRequest::UserAction, [&](ProbeLink& l) {
+        l.frontend().appendConsole(QStringLiteral("one "));
+        l.frontend().appendConsole(QStringLiteral("two "));
+        firstAnswer = l.frontend().askYesNo(QStringLiteral("go on?"), QStringLiteral("?"));
+        engine.OnOwnerThread([&] { answeredOn = QThread::currentThread(); });
+        beforeHalt.Wait();
+        l.frontend().appendConsole(QStringLiteral("three"));
+        secondAnswer = l.frontend().askYesNo(QStringLiteral("and now?"), QStringLiteral("?"));
+        ranAfterHalt = engine.OnOwnerThread([] {});
+        done = true;
+    }));
+    ASSERT_TRUE(WaitUntil([&] { return beforeHalt.Entered(); }));
+    EXPECT_EQ(windows.console, QStringLiteral("one two "));  // handed over before the question, run before it
+    EXPECT_TRUE(firstAnswer);
+    EXPECT_EQ(answeredOn, ownerThread);
+
+    engine.Halt();  // the owner ends without running its events again
+    beforeHalt.Open();
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    EXPECT_FALSE(secondAnswer);
+    EXPECT_FALSE(ranAfterHalt);
+    EXPECT_EQ(windows.questions.size(), 1);
+    EXPECT_EQ(windows.console, QStringLiteral("one two "));
 }
 
 }  // namespace

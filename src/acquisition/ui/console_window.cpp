@@ -101,8 +101,9 @@ void ConsoleWindow::BuildLinkButtons()
     // The caption follows the timer, whichever part of the program starts or stops it.
     auto* stopStart = Button(QStringLiteral("Command7"), LiveCycle::StopStartCaption(cycle_.Running()),
                              QStringLiteral("STOP/START communication"), 120 + 2 * kColumnStep, y);
-    // Held back like every action on the link: START in the middle of a
-    // download or a settings sequence would let ticks in while it waits.
+    // Queued like every action on the link: START in the middle of a
+    // download or a settings sequence would let ticks in while it waits, so
+    // the press takes effect once what holds the probe has ended.
     connect(stopStart, &QPushButton::clicked, this, [this] {
         const bool run = !cycle_.Running();
         RunUserAction(console_.Link(), {}, [this, run] { cycle_.SetRunning(run); });

@@ -63,7 +63,10 @@ TEST(LiveWiring, ReadingTheProbeHoldsTheCycleAndStoresEverything)
     });
 
     p.Button(1)->click();
-
+    // The click is back before the download has asked anything: the windows
+    // never wait on the probe.
+    EXPECT_TRUE(reader.seen.isEmpty());
+    EXPECT_FALSE(program.Engine().Idle());
     ASSERT_TRUE(p.f.Settle());
 
     EXPECT_EQ(reader.seen, (QStringList{QStringLiteral("Records : 3 timer:0 button:0 busy:1"),
@@ -106,7 +109,6 @@ TEST(LiveWiring, ADownloadFillsTheDataChartAndSpectraPages)
     RecordsReader reader([] { return QString(); });
 
     p.Button(1)->click();
-
     ASSERT_TRUE(p.f.Settle());
 
     ASSERT_EQ(reader.seen.size(), 2);
@@ -144,7 +146,6 @@ TEST(LiveWiring, TheRangeFieldsFollowTheDownload)
     RecordsReader reader([&] { return from->text() + u'|' + to->text(); });
 
     p.Button(1)->click();
-
     ASSERT_TRUE(p.f.Settle());
 
     EXPECT_EQ(reader.seen, (QStringList{QStringLiteral("Records : 4 5|9"), QStringLiteral("Spectra : 2 0|4")}));
