@@ -1,12 +1,14 @@
 #include "observation.h"
 
 #include "desktop/desktop_program.h"
+#include "acquisition/ui/console_window.h"
 #include "desktop/main_window.h"
 
 #include <QAbstractSeries>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTabBar>
 #include <QTabWidget>
@@ -68,6 +70,18 @@ QString ChartSeries(MainWindow& form5)
     return names.join(QLatin1Char('|'));
 }
 
+// The end of the service console's log, on one line.
+QString ConsoleTail(QWidget& form1)
+{
+    constexpr int kTail = 400;
+    const auto* log = form1.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    if (!log)
+        return {};
+    QString text = log->toPlainText().right(kTail);
+    text.replace(QLatin1Char('\n'), QLatin1Char('|'));
+    return text;
+}
+
 }  // namespace
 
 Observation* Observation::StartIfAsked(DesktopProgram& program)
@@ -97,6 +111,10 @@ void Observation::Write()
     out << "cycle " << (program_.Cycle().Running() ? "running" : "stopped") << '\n';
     out << "linkbusy " << int(program_.State().LinkBusy) << '\n';
     out << "chart " << ChartSeries(form5) << '\n';
+    out << "link " << (program_.Engine().Idle() ? "idle" : "busy") << '\n';
+    out << "records " << program_.History().rowCount() << '\n';
+    out << "spectra " << program_.Spectra().rowCount() << '\n';
+    out << "console " << ConsoleTail(program_.Form1()) << '\n';
     WriteTabs(out, form5.Tabs());
     WriteControls(out);
     out.flush();

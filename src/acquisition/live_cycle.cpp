@@ -95,6 +95,8 @@ void LiveCycle::Tick()
 
 LiveCycle::TickResult LiveCycle::RunTick()
 {
+    if (stoppedDuringTick_)
+        return {TickEnd::LeaveStopped, tickIntervalMs_};
     const TickEnd end = link_.state().ProbeFound == 1 ? ConnectedTick() : SearchingTick();
     if (afterTickOnLink_)
         afterTickOnLink_();

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 
 namespace kestrel {
@@ -135,7 +136,9 @@ private:
     std::function<void()> afterTickOnLink_;
     int tickIntervalMs_ = kConnectedIntervalMs;  // set by the tick on the link's thread
     bool ticking_ = false;
-    bool stoppedDuringTick_ = false;
+    // Set where the timer lives, read where the link runs: a tick still
+    // waiting in the engine's queue when the timer is stopped does nothing.
+    std::atomic<bool> stoppedDuringTick_{false};
     bool wasRunning_ = false;
     bool heldByStop_ = false;  // LinkBusy was set by the STOP button
     QPropertyNotifier timerActiveNotifier_;

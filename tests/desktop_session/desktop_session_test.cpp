@@ -75,6 +75,26 @@ protected:
         ASSERT_TRUE(run.WaitFor([](const Observed& o) { return o.rects.contains(QStringLiteral("Form1 Command7")); }));
     }
 
+    // A run against a paced probe holding the records and spectra given,
+    // logged in so that the console is on screen; the window is the main one.
+    struct PacedRun {
+        std::unique_ptr<SimProcess> probe;  // outlives the program that talks to it
+        std::unique_ptr<DesktopRun> run;
+        xcb_window_t window = 0;
+    };
+    void StartPacedAndLogIn(const ProgramHome& home, int records, int spectra, PacedRun& paced)
+    {
+        paced.probe = std::make_unique<SimProcess>(QStringList{
+            QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--pace"), QStringLiteral("--records"),
+            QString::number(records), QStringLiteral("--spectra"), QString::number(spectra)});
+        ASSERT_TRUE(paced.probe->started());
+        paced.run = Start(home, {paced.probe->ptyPath()});
+        ASSERT_TRUE(paced.run->WaitUntilReady());
+        paced.window = MainWindow();
+        ASSERT_NE(paced.window, 0u);
+        ASSERT_NO_FATAL_FAILURE(LogInForTheConsole(*paced.run));
+    }
+
     static std::unique_ptr<XDesktop> desktop_;
     std::unique_ptr<XClient> client_;
     SimProcess sim_{{QStringLiteral("--preset"), QStringLiteral("kavor")}};
@@ -324,15 +344,10 @@ TEST_F(DesktopSession, StartWaitsForTheDownloadToEnd)
     ProgramHome home;
     home.WriteSettings(kEnglish);
     // Enough records to read for a few seconds at the line's own pace.
-    SimProcess paced{{QStringLiteral("--preset"), QStringLiteral("kavor"), QStringLiteral("--pace"),
-                      QStringLiteral("--records"), QStringLiteral("300"), QStringLiteral("--spectra"),
-                      QStringLiteral("3")}};
-    ASSERT_TRUE(paced.started());
-    auto run = Start(home, {paced.ptyPath()});
-    ASSERT_TRUE(run->WaitUntilReady());
-    const xcb_window_t window = MainWindow();
-    ASSERT_NE(window, 0u);
-    ASSERT_NO_FATAL_FAILURE(LogInForTheConsole(*run));
+    PacedRun paced;
+    ASSERT_NO_FATAL_FAILURE(StartPacedAndLogIn(home, 300, 3, paced));
+    DesktopRun* run = paced.run.get();
+    const xcb_window_t window = paced.window;
     const quint32 seed = QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -370,6 +385,65 @@ TEST_F(DesktopSession, StartWaitsForTheDownloadToEnd)
         EXPECT_TRUE(run->WaitFor([&](const Observed& o) { return !recordsWaiting(o) && resumed(o); }))
             << "round " << round;
     }
+}
+
+// Real clicks at random moments while the live cycle talks to a paced probe:
+// the console's D and a download through the toolbar each wait their turn
+// behind the exchange under way and complete, and the cycle goes on.
+TEST_F(DesktopSession, ClicksAtRandomMomentsWaitTheirTurnAndComplete)
+{
+    ProgramHome home;
+    home.WriteSettings(kEnglish);
+    PacedRun paced;
+    ASSERT_NO_FATAL_FAILURE(StartPacedAndLogIn(home, 12, 2, paced));
+    DesktopRun* run = paced.run.get();
+    const xcb_window_t window = paced.window;
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const auto press = [&](const QString& window, const QString& control) {
+        client_->Click(Centre(run->Observe().Rect(window, control)));
+    };
+    const auto atRandomMoment = [&] { WaitUntil([] { return false; }, int(random.bounded(1600))); };
+    const auto form5 = [](const char* state) {
+        return [state](const Observed& o) { return o.Fact(QStringLiteral("form5")) == QLatin1String(state); };
+    };
+    const auto recordsWaiting = [](const Observed& o) { return o.rects.contains(QStringLiteral("Record jcbutton3(0)")); };
+    // D stops the cycle, so its answer stays in the log until the cycle runs again.
+    const auto liveDataAnswered = [](const Observed& o) {
+        const QString log = o.Fact(QStringLiteral("console"));
+        const qsizetype asked = log.lastIndexOf(QLatin1String("Actual data."));
+        return asked >= 0 && log.indexOf(QLatin1String("CRC Ok!"), asked) > asked
+               && o.Fact(QStringLiteral("cycle")) == "stopped" && o.Fact(QStringLiteral("link")) == "idle";
+    };
+    const auto cycleRuns = [](const Observed& o) {
+        return o.Fact(QStringLiteral("cycle")) == "running" && o.Fact(QStringLiteral("linkbusy")) == "0";
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // The main window, which lies over the console, to the task bar.
+        client_->Minimise(window);
+        ASSERT_TRUE(run->WaitFor(form5("minimised")));
+        atRandomMoment();
+        press(QStringLiteral("Form1"), QStringLiteral("Command6(1)"));
+        ASSERT_TRUE(run->WaitFor(liveDataAnswered));
+        press(QStringLiteral("Form1"), QStringLiteral("Command7"));
+        ASSERT_TRUE(run->WaitFor(cycleRuns));
+        client_->Restore(window);
+        ASSERT_TRUE(run->WaitFor(form5("normal")));
+
+        atRandomMoment();
+        press(QStringLiteral("Form5"), QStringLiteral("jcbutton1(1)"));
+        for (const char* phase : {"records", "spectra"}) {
+            ASSERT_TRUE(run->WaitFor(recordsWaiting)) << phase;
+            press(QStringLiteral("Record"), QStringLiteral("jcbutton3(0)"));
+            ASSERT_TRUE(run->WaitFor([&](const Observed& o) { return !recordsWaiting(o); })) << phase;
+        }
+        ASSERT_TRUE(run->WaitFor([&](const Observed& o) {
+            return o.Fact(QStringLiteral("records")) == "12" && o.Fact(QStringLiteral("spectra")) == "2" && cycleRuns(o);
+        }));
+    }
+    ASSERT_TRUE(run->Observe().Connected());
 }
 
 }  // namespace
