@@ -62,6 +62,14 @@ public:
     double askedAfterMs = -1;
 };
 
+// The settings tab and the upgrade run on the link's thread: the windows'
+// events run until it is idle again.
+void WaitForTheLink(DesktopProgram& program)
+{
+    while (!program.Engine().Idle())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
 bool WriteHexFile(const QString& path, const QStringList& lines)
 {
     QFile hex(path);
@@ -94,6 +102,7 @@ int main(int argc, char** argv)
     program.Cycle().StopTimer();
     program.State().CanUpgrade = 1;
     program.Form5().Tabs()->setCurrentIndex(3);
+    WaitForTheLink(program);
     QApplication::processEvents();
     auto* upgrade = program.Form5().findChild<QAbstractButton*>(QStringLiteral("jcbutton4(4)"));
     auto* listed = program.Form5().findChild<QListWidget*>(QStringLiteral("List2"));
@@ -101,6 +110,7 @@ int main(int argc, char** argv)
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
         upgrade->click();
+        WaitForTheLink(program);
         if (dialogs.askedAfterMs < 0 || listed->count() != lines.size()) {
             std::fprintf(stderr, "no question, or %d of %lld lines listed\n", listed->count(),
                          static_cast<long long>(lines.size()));

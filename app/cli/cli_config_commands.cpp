@@ -381,6 +381,7 @@ public:
     void closeProgressWindow() override { inner_.closeProgressWindow(); }
     void setProgressGauge(int percent) override { inner_.setProgressGauge(percent); }
     bool takeCancelRequest() override { return inner_.takeCancelRequest(); }
+    bool cancelRequestFromAnyThread() const override { return inner_.cancelRequestFromAnyThread(); }
     void showUpgradeLines(const QStringList&) override {}  // thousands of lines: the bar says enough
     void setUpgradeProgress(int percent, const GaugeColours& colours) override;
     void showUpgradePanel(bool visible) override

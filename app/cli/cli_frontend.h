@@ -22,6 +22,8 @@ public:
     void setProgressText(const QString& text, const QString& title) override;
     void closeProgressWindow() override;
     bool takeCancelRequest() override;
+    // The flag the stop signals set, read where the command runs.
+    bool cancelRequestFromAnyThread() const override { return true; }
     // The command line takes files and the service password as arguments or
     // on standard input itself: the core never has to ask for them here.
     QString askOpenFileName(const QString&, const QString&, const QString&) override { return {}; }

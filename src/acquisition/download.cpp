@@ -395,7 +395,7 @@ void Downloader::AbortLoop()
 void Downloader::ShowRecordsRead(int number)
 {
     s_.HistoryToText = QString::number(number);
-    fe_.showHistoryRange();
+    fe_.showHistoryRange(s_.HistoryFromText, s_.HistoryToText);
 }
 
 void Downloader::ShowItemProgress(int textString, int number, int count)

@@ -234,10 +234,10 @@ void GuiFrontend::dataViewsChanged()
         hooks_.dataViewsChanged();
 }
 
-void GuiFrontend::showHistoryRange()
+void GuiFrontend::showHistoryRange(const QString& from, const QString& to)
 {
-    Control<QLineEdit>(&main_, Indexed("Text2", 0))->setText(state_.HistoryFromText);
-    Control<QLineEdit>(&main_, Indexed("Text2", 1))->setText(state_.HistoryToText);
+    Control<QLineEdit>(&main_, Indexed("Text2", 0))->setText(from);
+    Control<QLineEdit>(&main_, Indexed("Text2", 1))->setText(to);
 }
 
 void GuiFrontend::dataViewsCleared()

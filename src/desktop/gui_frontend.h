@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 
 class QDialog;
@@ -80,8 +81,10 @@ public:
     void closeProgressWindow() override;
     void setProgressGauge(int percent) override;
     bool takeCancelRequest() override;
+    // The progress window's flag and the end of the program are safe to share.
+    bool cancelRequestFromAnyThread() const override { return true; }
     void dataViewsChanged() override;
-    void showHistoryRange() override;
+    void showHistoryRange(const QString& from, const QString& to) override;
     void dataViewsCleared() override;
     void clearDataViews() override;
 
@@ -116,7 +119,7 @@ private:
     ProbeLink* link_ = nullptr;
     QPointer<ServiceParametersWindow> para_;
     QPointer<MeasurementParametersWindow> uziv_;
-    bool ending_ = false;
+    std::atomic<bool> ending_{false};
     QString statusNote_;
 };
 

@@ -59,6 +59,7 @@ public:
     void closeProgressWindow() override {}
     void setProgressGauge(int) override {}
     bool takeCancelRequest() override { return stop_.load(); }
+    bool cancelRequestFromAnyThread() const override { return true; }
     // The monitor never upgrades firmware.
     void showUpgradePanel(bool) override {}
     void showUpgradeLines(const QStringList&) override {}

@@ -109,8 +109,12 @@ void OwnerFrontend::setProgressGauge(int percent)
     Tell([this, percent] { inner_.setProgressGauge(percent); });
 }
 
+// Asked before every item of a download: where the owner's answer is safe to
+// share it is taken here, without a round trip to the windows.
 bool OwnerFrontend::takeCancelRequest()
 {
+    if (inner_.cancelRequestFromAnyThread())
+        return inner_.takeCancelRequest();
     bool cancel = true;
     OnOwner([&] { cancel = inner_.takeCancelRequest(); });
     return cancel;
@@ -181,9 +185,9 @@ void OwnerFrontend::dataViewsChanged()
     OnOwner([&] { inner_.dataViewsChanged(); });
 }
 
-void OwnerFrontend::showHistoryRange()
+void OwnerFrontend::showHistoryRange(const QString& from, const QString& to)
 {
-    OnOwner([&] { inner_.showHistoryRange(); });
+    Tell([this, from, to] { inner_.showHistoryRange(from, to); });
 }
 
 void OwnerFrontend::dataViewsCleared()

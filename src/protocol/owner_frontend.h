@@ -40,6 +40,7 @@ public:
     void closeProgressWindow() override;
     void setProgressGauge(int percent) override;
     bool takeCancelRequest() override;
+    bool cancelRequestFromAnyThread() const override { return true; }
     void showUpgradePanel(bool visible) override;
     void showUpgradeLines(const QStringList& lines) override;
     void setUpgradeProgress(int percent, const GaugeColours& colours) override;
@@ -54,7 +55,7 @@ public:
     void setConsoleCaption(const QString& caption) override;
     void setConsoleWindowState(ConsoleWindowState state) override;
     void dataViewsChanged() override;
-    void showHistoryRange() override;
+    void showHistoryRange(const QString& from, const QString& to) override;
     void dataViewsCleared() override;
     void clearDataViews() override;
     void setMonitoringTimerRunning(bool running) override;

@@ -105,6 +105,10 @@ public:
     virtual void setProgressGauge(int percent) = 0;
     // True once after the user asked to stop the running loop.
     virtual bool takeCancelRequest() = 0;
+    // Whether takeCancelRequest may be asked from any thread: a front end
+    // whose wish to stop is a flag safe to share says so, and a link on a
+    // thread of its own then asks it without waiting for the windows.
+    virtual bool cancelRequestFromAnyThread() const = 0;
     // The upgrade panel of the settings tab: the gauge Picture4(0) with
     // Label6 and the HEX line list List2. Showing it empties the list.
     virtual void showUpgradePanel(bool visible) = 0;
@@ -137,8 +141,9 @@ public:
     // The history and spectrum list were reloaded from the database.
     virtual void dataViewsChanged() = 0;
     // The history's From and To fields (Text2(0), Text2(1)) show
-    // HistoryFromText and HistoryToText, which the core has just written.
-    virtual void showHistoryRange() = 0;
+    // HistoryFromText and HistoryToText, which the core has just written and
+    // hands over as they are now.
+    virtual void showHistoryRange(const QString& from, const QString& to) = 0;
     // The working copy was deleted before a download: the service login has
     // ended (show the login button again), the history chart is reset, the
     // grid keeps only its header and the spectrum list is empty.
@@ -192,7 +197,7 @@ public:
     void setConsoleCaption(const QString&) override {}
     void setConsoleWindowState(ConsoleWindowState) override {}
     void dataViewsChanged() override {}
-    void showHistoryRange() override {}
+    void showHistoryRange(const QString&, const QString&) override {}
     void dataViewsCleared() override {}
     void clearDataViews() override {}
     void setMonitoringTimerRunning(bool) override {}

@@ -26,6 +26,7 @@ public:
     void closeProgressWindow() override {}
     void setProgressGauge(int) override {}
     bool takeCancelRequest() override { return false; }
+    bool cancelRequestFromAnyThread() const override { return true; }
     void showUpgradePanel(bool) override {}
     void showUpgradeLines(const QStringList&) override {}
     void setUpgradeProgress(int, const GaugeColours&) override {}

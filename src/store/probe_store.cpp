@@ -117,7 +117,7 @@ bool ProbeStore::CreateIfMissing(const QString& path, const QString& serial)
     if (CreateProbeDatabase(path, &error)) {
         state_.HistoryFromText = QStringLiteral("0");
         state_.HistoryToText = QStringLiteral("0");
-        frontend_.showHistoryRange();
+        frontend_.showHistoryRange(state_.HistoryFromText, state_.HistoryToText);
         return true;
     }
     state_.RecordDialogState = 55;  // ends the running download loop like a cancel

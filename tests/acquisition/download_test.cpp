@@ -166,7 +166,6 @@ TEST_F(Download, FromAndToShowTheNewFileAndTheRecordsRead)
         ASSERT_NO_FATAL_FAILURE(Start(c.preset, c.records, 2));
         ApplicationState& s = link->state;
         RecordingFrontend& fe = link->frontend;
-        fe.historyRange = [&s] { return s.HistoryFromText + u'|' + s.HistoryToText; };
         s.HistoryFromText = QStringLiteral("5");
         s.HistoryToText = QStringLiteral("9");
         for (int answer : c.answers)

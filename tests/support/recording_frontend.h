@@ -47,7 +47,7 @@ public:
     }
 
     void showProbeField(ProbeField field, const QString& text) override { fields[field] = text; }
-    void showHistoryRange() override { historyRanges << historyRange(); }
+    void showHistoryRange(const QString& from, const QString& to) override { historyRanges << from + u'|' + to; }
     void setIndicatorVisible(Indicator indicator, bool visible) override { indicators[indicator] = visible; }
 
     // Download windows: the Records dialog answers from a queue (2, skip,
@@ -67,6 +67,7 @@ public:
             onProgress(static_cast<int>(progressTexts.size()));
     }
     bool takeCancelRequest() override { return std::exchange(cancel, false); }
+    bool cancelRequestFromAnyThread() const override { return false; }
     void showProgressWindow() override {}
     void closeProgressWindow() override {}
     QString askOpenFileName(const QString&, const QString&, const QString&) override { return {}; }
@@ -95,9 +96,8 @@ public:
     QQueue<bool> answers;
     std::function<void(const QString&)> onQuestion;  // while the question is open
     QMap<ProbeField, QString> fields;
-    // "From|To" as each showHistoryRange found them; historyRange reads them.
+    // "From|To" as each showHistoryRange handed them over.
     QStringList historyRanges;
-    std::function<QString()> historyRange = [] { return QString(); };
     QMap<Indicator, bool> indicators;
 };
 

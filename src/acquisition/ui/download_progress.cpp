@@ -47,7 +47,7 @@ void DownloadProgress::Close()
 
 bool DownloadProgress::TakeCancelRequest()
 {
-    return std::exchange(cancelRequested_, false);
+    return cancelRequested_.exchange(false);
 }
 
 void DownloadProgress::RequestCancel()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 
 class QAbstractButton;
@@ -29,7 +30,7 @@ public:
     void Show();
     void SetText(const QString& text, const QString& title);
     void Close();
-    // True once after the cancel button was pressed.
+    // True once after the cancel button was pressed; safe from any thread.
     bool TakeCancelRequest();
 
     QWidget* Window() const { return window_.data(); }
@@ -43,7 +44,7 @@ private:
     OpenWindow open_;
     CloseWindow close_;
     QPointer<QWidget> window_;
-    bool cancelRequested_ = false;
+    std::atomic<bool> cancelRequested_{false};  // taken from the link's thread
 };
 
 }  // namespace kestrel

@@ -158,6 +158,7 @@ public:
     }
     void closeProgressWindow() override { progress.Close(); }
     bool takeCancelRequest() override { return progress.TakeCancelRequest(); }
+    bool cancelRequestFromAnyThread() const override { return true; }
 
     void PressCancel() { Button(progress.Window(), QStringLiteral("Command1"))->click(); }
 
