@@ -119,7 +119,7 @@ bool LinkEngine::OnOwnerThread(const std::function<void()>& call)
     }
     enum class Stage { Waiting, Running, Ended, Abandoned };
     auto stage = std::make_shared<Stage>(Stage::Waiting);
-    Deliver([this, stage, &call] {
+    ToOwner([this, stage, &call] {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             if (*stage == Stage::Abandoned)
@@ -144,7 +144,31 @@ void LinkEngine::TellOwner(std::function<void()> call)
     if (QThread::currentThread() == thread())
         call();
     else if (!halted_.load())
-        Deliver(std::move(call));
+        ToOwner(std::move(call));
+}
+
+void LinkEngine::ToOwner(std::function<void()> call)
+{
+    bool post = false;
+    {
+        const std::lock_guard<std::mutex> lock(ownerMutex_);
+        ownerCalls_.push_back(std::move(call));
+        post = !std::exchange(ownerRunPosted_, true);
+    }
+    if (post)
+        Deliver([this] { RunOwnerCalls(); });
+}
+
+void LinkEngine::RunOwnerCalls()
+{
+    std::deque<std::function<void()>> calls;
+    {
+        const std::lock_guard<std::mutex> lock(ownerMutex_);
+        calls.swap(ownerCalls_);
+        ownerRunPosted_ = false;
+    }
+    for (std::function<void()>& call : calls)
+        call();
 }
 
 void LinkEngine::Halt()

@@ -92,6 +92,11 @@ private:
     };
 
     void Deliver(std::function<void()> call);
+    // Calls for the owner's thread gather in one queue, and one posted event
+    // runs all that have gathered: a burst of notifications wakes the owner
+    // once, and they run in the order made.
+    void ToOwner(std::function<void()> call);
+    void RunOwnerCalls();
     // Called on the engine's thread: runs what waits, one job after another.
     void RunWaiting();
     bool TakeNext(Entry& next);
@@ -110,6 +115,9 @@ private:
     std::function<void()> endWork_;
     std::atomic<int> userWaiting_{0};
     std::condition_variable ownerCallEnded_;  // under mutex_; Halt wakes it too
+    std::mutex ownerMutex_;
+    std::deque<std::function<void()>> ownerCalls_;
+    bool ownerRunPosted_ = false;
     std::atomic<bool> halted_{false};
 };
 
