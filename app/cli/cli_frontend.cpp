@@ -155,10 +155,7 @@ void CliFrontend::closeProgressWindow()
 
 bool CliFrontend::takeCancelRequest()
 {
-    if (!cancelFlag_ || !*cancelFlag_)
-        return false;
-    *cancelFlag_ = 0;
-    return true;
+    return cancelFlag_ && cancelFlag_->exchange(0) != 0;
 }
 
 }  // namespace kestrel::cli

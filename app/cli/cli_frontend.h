@@ -4,6 +4,7 @@
 
 #include "shell/frontend.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace kestrel::cli {
@@ -43,7 +44,7 @@ public:
     // Which download phases to read; with `yes` nothing is asked.
     void setPhaseChoice(bool records, bool spectra, bool yes);
     // A signal handler's flag that asks the running loop to stop.
-    void setCancelFlag(volatile std::sig_atomic_t* flag) { cancelFlag_ = flag; }
+    void setCancelFlag(std::atomic<int>* flag) { cancelFlag_ = flag; }
     // Only this question is put to the user; any other is answered No.
     void answerOnly(const QString& question) { onlyQuestion_ = question; }
     bool lastAnswer() const { return lastAnswer_; }
@@ -71,7 +72,7 @@ private:
     bool readRecords_ = true;
     bool readSpectra_ = true;
     bool phasesYes_ = false;
-    volatile std::sig_atomic_t* cancelFlag_ = nullptr;
+    std::atomic<int>* cancelFlag_ = nullptr;
     qint64 loopStartMs_ = -1;
     int loopStartDone_ = 0;
     bool barShown_ = false;

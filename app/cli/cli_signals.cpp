@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,9 +15,11 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 int gPipe[2] = {-1, -1};
-volatile std::sig_atomic_t gHeld = 0;
-volatile std::sig_atomic_t gStop = 0;
-volatile std::sig_atomic_t gEchoOff = 0;
+// Lock-free atomics: the handler may run on any thread while another reads them.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> gHeld{0};
+std::atomic<int> gStop{0};
+std::atomic<int> gEchoOff{0};
 termios gTerminal;
 
 void EndAsTheSignalWould(int signal)
@@ -26,16 +30,18 @@ void EndAsTheSignalWould(int signal)
     std::raise(signal);
 }
 
-// Only async-signal-safe calls in here.
+// Only async-signal-safe calls in here, and errno as the interrupted code left it.
 void OnStopSignal(int signal)
 {
     if (!gHeld || gStop) {
         EndAsTheSignalWould(signal);
         return;
     }
+    const int savedErrno = errno;
     gStop = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -73,7 +79,7 @@ StopRequests::~StopRequests()
     gHeld = 0;
 }
 
-volatile std::sig_atomic_t* StopRequests::Flag()
+std::atomic<int>* StopRequests::Flag()
 {
     return &gStop;
 }

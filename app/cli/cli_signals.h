@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
 
@@ -26,7 +27,7 @@ public:
     StopRequests& operator=(const StopRequests&) = delete;
 
     // Set by the first signal, for loops that look between their steps.
-    static volatile std::sig_atomic_t* Flag();
+    static std::atomic<int>* Flag();
 
 signals:
     // The first signal, as an event for a command waiting in its event loop.

@@ -6,7 +6,9 @@
 #include "shell/system_language.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <memory>
 #include <cstdio>
 
@@ -297,7 +299,19 @@ int Help(const QString& command)
 // Painting text (plot, report) needs a GUI application; without a display
 // of its own choosing it paints on the offscreen platform. Every other
 // command keeps the plain core application.
-std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
+// A service has no XDG_RUNTIME_DIR; painting asks for one, and Qt would warn
+// on every run. A private folder of this run's own (mode 0700) stands in.
+std::unique_ptr<QTemporaryDir> ProvideRuntimeDirectory()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return nullptr;
+    auto directory = std::make_unique<QTemporaryDir>();
+    if (directory->isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(directory->path()));
+    return directory;
+}
+
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv, std::unique_ptr<QTemporaryDir>* runtime)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -309,6 +323,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
         return std::make_unique<QCoreApplication>(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    *runtime = ProvideRuntimeDirectory();
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
@@ -316,7 +331,8 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv);
+    std::unique_ptr<QTemporaryDir> runtime;  // outlives the application that may use it
+    const std::unique_ptr<QCoreApplication> app = MakeApplication(argc, argv, &runtime);
     QCoreApplication::setOrganizationName(QStringLiteral("kestrelGAUGE"));
     QCoreApplication::setApplicationName(QStringLiteral("kestrelGAUGE"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTREL_VERSION));

@@ -26,7 +26,8 @@ int ShowAnswerOrProblem(const gui::CommandLine& line)
         std::fputs(line.answer.toLocal8Bit().constData(), stdout);
         return 0;
     }
-    std::fprintf(stderr, "kestrelgauge: %s\n", line.error.toLocal8Bit().constData());
+    std::fprintf(stderr, "kestrelgauge: %s\nUsage: kestrelgauge [options]; kestrelgauge --help lists them.\n",
+                 line.error.toLocal8Bit().constData());
     return 2;
 }
 
@@ -37,20 +38,53 @@ void NameTheProgram()
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTREL_VERSION));
 }
 
-// --help and --version are answered before any window system is opened, so
-// they work without a display (over ssh, in a package's checks).
+// Options QApplication takes for itself, with whether each takes a value:
+// they are no usage problem, and are left for it.
+bool IsQtOption(const char* arg, bool* takesValue)
+{
+    static const char* const withValue[] = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-display",
+                                            "-geometry", "-qwindowgeometry", "-qwindowtitle", "-qwindowicon",
+                                            "-style", "-stylesheet", "-session", "-title", "-visual"};
+    static const char* const alone[] = {"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync"};
+    // Qt takes "--platform" as it takes "-platform".
+    const char* name = std::strncmp(arg, "--", 2) == 0 ? arg + 1 : arg;
+    for (const char* option : withValue) {
+        if (std::strcmp(name, option) == 0) {
+            *takesValue = true;
+            return true;
+        }
+    }
+    for (const char* option : alone) {
+        if (std::strcmp(name, option) == 0) {
+            *takesValue = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList WithoutQtOptions(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        bool takesValue = false;
+        if (i > 0 && IsQtOption(argv[i], &takesValue)) {
+            i += takesValue ? 1 : 0;
+            continue;
+        }
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+// The command line is read before any window system is opened: --help,
+// --version and a usage problem are answered without a display (over ssh,
+// in a package's checks), where opening a window would abort.
 std::optional<int> AnswerWithoutWindows(int argc, char** argv)
 {
-    bool asked = false;
-    for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"})
-            asked = asked || std::strcmp(argv[i], option) == 0;
-    }
-    if (!asked)
-        return std::nullopt;
     QCoreApplication core(argc, argv);
     NameTheProgram();
-    const gui::CommandLine line = gui::ParseCommandLine(QCoreApplication::arguments());
+    const gui::CommandLine line = gui::ParseCommandLine(WithoutQtOptions(argc, argv));
     if (!line.error.isEmpty() || !line.answer.isEmpty())
         return ShowAnswerOrProblem(line);
     return std::nullopt;

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -51,13 +52,17 @@ QVector<std::pair<qint64, qint64>> TimeSlices(qint64 from, qint64 to, int count)
     QVector<std::pair<qint64, qint64>> slices;
     if (to < from)
         return slices;
-    // In doubles: the span of an open range does not fit in 64 bits.
-    const double span = double(to) - double(from) + 1;
-    count = int(std::clamp<double>(count, 1, span));
+    // The span of an open range needs 65 bits, and a double would round the
+    // cut points of a wide range: the arithmetic is done in 128 bits, exactly.
+    using Wide = __int128;
+    const Wide span = Wide(to) - Wide(from) + 1;
+    count = int(std::min<Wide>(std::max(count, 1), span));
     qint64 start = from;
-    for (int i = 1; i <= count && start <= to; ++i) {
-        const qint64 end = i == count ? to : std::max(start, from + qint64(std::floor(span * i / count)) - 1);
-        slices.append({start, std::min(end, to)});
+    for (int i = 1; i <= count; ++i) {
+        const qint64 end = i == count ? to : qint64(Wide(from) + span * i / count - 1);
+        slices.append({start, end});
+        if (end == to)
+            break;
         start = end + 1;
     }
     return slices;

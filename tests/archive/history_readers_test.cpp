@@ -208,6 +208,15 @@ TEST(TimeSlicesOfARange, FollowEachOtherAndCoverIt)
     }
     // Halves of equal length: a range of 2n seconds is cut at its n-th.
     EXPECT_EQ(TimeSlices(100, 219, 2)[1].first, 160);
+    // The open range is cut at its true quarters, ends included.
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min(), kMax = std::numeric_limits<qint64>::max();
+    const auto open = TimeSlices(kMin, kMax, 4);
+    EXPECT_EQ(open[1].first, kMin / 2);
+    EXPECT_EQ(open[2].first, 0);
+    EXPECT_EQ(open[3].first, kMax / 2 + 1);
+    const auto top = TimeSlices(kMax - 2, kMax, 3);
+    ASSERT_EQ(top.size(), 3);
+    EXPECT_EQ(top[2], std::make_pair(kMax, kMax));
 }
 
 TEST_F(HistoryReaders, SlicesGiveTheOneReadersRecordsInItsOrder)

@@ -21,9 +21,9 @@ class CliReport : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(FillReportArchive(dir_.filePath(QStringLiteral("data")), 72)); }
 
-    CliRun Run(const QStringList& args)
+    CliRun Run(const QStringList& args, const CliSetting& setting = {})
     {
-        return RunCli(QStringList{QStringLiteral("--data-dir"), dir_.filePath(QStringLiteral("data"))} + args);
+        return RunCli(QStringList{QStringLiteral("--data-dir"), dir_.filePath(QStringLiteral("data"))} + args, setting);
     }
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
@@ -85,6 +85,20 @@ TEST_F(CliReport, PlotsEveryPictureType)
                                 QStringLiteral("RN-0042"), QStringLiteral("--out"), Path(QStringLiteral("s.pdf"))});
     ASSERT_EQ(spectra.exitCode, 0) << spectra.err.toStdString();
     EXPECT_TRUE(PdfText(Path(QStringLiteral("s.pdf"))).contains(QStringLiteral("(3 spectra)")));
+}
+
+// A service's environment has no XDG_RUNTIME_DIR: painting says nothing of it.
+TEST_F(CliReport, PaintsQuietlyWithoutARuntimeDirectory)
+{
+    CliSetting service;
+    service.environment << QStringLiteral("XDG_RUNTIME_DIR=");
+    for (const QStringList& args : {QStringList{QStringLiteral("plot"), QStringLiteral("history")}, QStringList{QStringLiteral("report")}}) {
+        const CliRun run = Run(args + QStringList{QStringLiteral("--serial"), QStringLiteral("RN-0042"), QStringLiteral("--out"),
+                                                  Path(args.first() + QStringLiteral(".pdf"))},
+                               service);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QLatin1String("XDG_RUNTIME_DIR"))) << run.err.toStdString();
+    }
 }
 
 TEST_F(CliReport, RefusesWhatItCannotDo)

@@ -186,8 +186,11 @@ MqttSubscriber::MqttSubscriber(int port, const QStringList& topics, const QStrin
 
 MqttSubscriber::~MqttSubscriber()
 {
+    // The goodbye ends the library's loop, which is then joined. Cancelling
+    // its thread instead (force) could stop it inside a message callback,
+    // after the library allocated the message and before it freed it.
     mosquitto_disconnect(mosq_);
-    mosquitto_loop_stop(mosq_, true);
+    mosquitto_loop_stop(mosq_, false);
     mosquitto_destroy(mosq_);
 }
 

@@ -6,13 +6,18 @@
 
 namespace {
 
-TEST(GuiWithoutDisplay, VersionAndHelpNeedNoWindowSystem)
+TEST(GuiWithoutDisplay, VersionHelpAndUsageProblemsNeedNoWindowSystem)
 {
     struct Case {
         const char* option;
-        const char* says;
+        int exitCode;
+        const char* says;  // on standard output when it exits 0, else on standard error
     };
-    const Case cases[] = {{"--version", "kestrelgauge " KESTREL_VERSION "\n"}, {"--help", "--simulate"}, {"-h", "--port"}};
+    const Case cases[] = {{"--version", 0, "kestrelgauge " KESTREL_VERSION "\n"},
+                          {"--help", 0, "--simulate"},
+                          {"-h", 0, "--port"},
+                          {"--bogus", 2, "Usage: kestrelgauge"},
+                          {"stray", 2, "unexpected argument stray"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -23,8 +28,9 @@ TEST(GuiWithoutDisplay, VersionAndHelpNeedNoWindowSystem)
         gui.start(QStringLiteral(KESTREL_GUI_PATH), {QString::fromLatin1(c.option)});
         ASSERT_TRUE(gui.waitForFinished(30000));
         EXPECT_EQ(gui.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(gui.exitCode(), 0) << gui.readAllStandardError().toStdString();
-        EXPECT_TRUE(QString::fromUtf8(gui.readAllStandardOutput()).contains(QLatin1String(c.says)));
+        const QString out = QString::fromUtf8(gui.readAllStandardOutput()), err = QString::fromUtf8(gui.readAllStandardError());
+        EXPECT_EQ(gui.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE((c.exitCode == 0 ? out : err).contains(QLatin1String(c.says))) << (out + err).toStdString();
     }
 }
 
