@@ -2,6 +2,7 @@
 // from the status file it keeps in its data folder.
 #include "cli_context.h"
 #include "monitor/monitor_config.h"
+#include "monitor/mqtt/reading_queue.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -48,20 +49,39 @@ QString PortLine(const QJsonObject& port)
     return line;
 }
 
-QString BrokerLine(const QJsonObject& broker)
+QString BrokerLine(const QJsonObject& broker, bool running)
 {
     QString line = QStringLiteral("broker %1: ").arg(broker.value(QStringLiteral("address")).toString());
     const QString since = Or(broker.value(QStringLiteral("since")), QStringLiteral("start"));
-    if (broker.value(QStringLiteral("connected")).toBool())
+    if (!running)
+        line += QStringLiteral("not connected (the monitor is not running)");
+    else if (broker.value(QStringLiteral("connected")).isNull())
+        line += QStringLiteral("not in use (no probe is being read)");
+    else if (broker.value(QStringLiteral("connected")).toBool())
         line += QStringLiteral("connected since %1").arg(since);
     else
         line += QStringLiteral("down since %1").arg(since);
     if (broker.value(QStringLiteral("down_because")).isString())
         line += QStringLiteral(" (%1)").arg(broker.value(QStringLiteral("down_because")).toString());
-    line += QStringLiteral("; %1 readings queued").arg(broker.value(QStringLiteral("queued")).toInteger());
+    const QJsonValue queued = broker.value(QStringLiteral("queued"));
+    line += queued.isDouble() ? QStringLiteral("; %1 readings queued").arg(queued.toInteger())
+                              : QStringLiteral("; the queue cannot be read");
     if (broker.value(QStringLiteral("oldest_queued")).isString())
         line += QStringLiteral(", the oldest taken %1").arg(broker.value(QStringLiteral("oldest_queued")).toString());
     return line;
+}
+
+// A stopped monitor's connection is gone, and its queue is what the file
+// holds now, not what the last status said.
+QJsonObject WithQueueOfStoppedMonitor(const QJsonObject& status)
+{
+    const QString archive = status.value(QStringLiteral("archive")).toString();
+    const qint64 queued = monitor::ReadingQueue::CountInFile(monitor::QueuePathBeside(archive));
+    QJsonObject broker = status.value(QStringLiteral("broker")).toObject();
+    broker.insert(QStringLiteral("connected"), QJsonValue(QJsonValue::Null));
+    broker.insert(QStringLiteral("down_because"), QJsonValue(QJsonValue::Null));
+    broker.insert(QStringLiteral("queued"), queued < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(queued));
+    return broker;
 }
 
 }  // namespace
@@ -76,6 +96,8 @@ int PrintMonitorStatus(const QString& dataDir, bool json)
     QJsonObject status = QJsonDocument::fromJson(file.readAll()).object();
     const bool running = StillRunning(status);
     status.insert(QStringLiteral("running"), running);
+    if (!running && status.contains(QStringLiteral("broker")))
+        status.insert(QStringLiteral("broker"), WithQueueOfStoppedMonitor(status));
     if (json) {
         PrintLine(QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact)));
         return running ? kOk : kFailed;
@@ -85,7 +107,7 @@ int PrintMonitorStatus(const QString& dataDir, bool json)
     for (const QJsonValue& port : status.value(QStringLiteral("ports")).toArray())
         PrintLine(PortLine(port.toObject()));
     if (status.contains(QStringLiteral("broker")))
-        PrintLine(BrokerLine(status.value(QStringLiteral("broker")).toObject()));
+        PrintLine(BrokerLine(status.value(QStringLiteral("broker")).toObject(), running));
     return running ? kOk : kFailed;
 }
 

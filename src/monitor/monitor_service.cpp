@@ -320,8 +320,21 @@ QJsonObject BrokerStatus(const SinkStatus& s)
     return {{"connected", s.connected},
             {"since", Time(s.since)},
             {"down_because", s.connected || s.downBecause.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(s.downBecause)},
-            {"queued", s.queued},
+            {"queued", s.queued < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(s.queued)},
             {"oldest_queued", Time(s.oldestQueued)}};
+}
+
+// The broker is down when any probe's connection to it is, since the first
+// failure; connected since the earliest connection otherwise.
+void MergeBrokerState(const SinkStatus& s, SinkStatus* all)
+{
+    if (!s.connected && all->connected) {
+        all->connected = false;
+        all->since = s.since;
+        all->downBecause = s.downBecause;
+    } else if (s.connected == all->connected && s.since.isValid() && (!all->since.isValid() || s.since < all->since)) {
+        all->since = s.since;
+    }
 }
 
 }  // namespace
@@ -348,17 +361,14 @@ void MonitorService::WriteStatus(bool running)
         if (watched.sink) {
             const SinkStatus s = watched.sink->Status();
             o.insert(QStringLiteral("broker"), BrokerStatus(s));
-            anySink = true;
-            all.queued += s.queued;
+            // The queue's count goes in whatever the probe does; only the
+            // sinks of probes being read know how the broker stands.
+            all.queued = all.queued < 0 || s.queued < 0 ? -1 : all.queued + s.queued;
             if (s.oldestQueued.isValid() && (!all.oldestQueued.isValid() || s.oldestQueued < all.oldestQueued))
                 all.oldestQueued = s.oldestQueued;
-            if (!s.connected && all.connected) {
-                all.connected = false;
-                all.since = s.since;
-                all.downBecause = s.downBecause;
-            } else if (s.connected == all.connected && s.since.isValid()
-                       && (!all.since.isValid() || s.since < all.since)) {
-                all.since = s.since;
+            if (watched.reading) {
+                anySink = true;
+                MergeBrokerState(s, &all);
             }
         }
         ports.append(o);
@@ -370,7 +380,11 @@ void MonitorService::WriteStatus(bool running)
                        {"archive", archivePath_},
                        {"ports", ports}};
     if (!config_.brokerAddress.isEmpty()) {
-        QJsonObject broker = anySink ? BrokerStatus(all) : QJsonObject{{"connected", false}, {"queued", 0}};
+        // With no probe being read, no connection tells how the broker stands.
+        QJsonObject broker = BrokerStatus(all);
+        if (!anySink)
+            broker = {{"connected", QJsonValue(QJsonValue::Null)}, {"queued", broker.value(QStringLiteral("queued"))},
+                      {"oldest_queued", broker.value(QStringLiteral("oldest_queued"))}};
         broker.insert(QStringLiteral("address"), config_.brokerAddress);
         status.insert(QStringLiteral("broker"), broker);
     }

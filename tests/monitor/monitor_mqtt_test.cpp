@@ -2,6 +2,7 @@
 // their own serials, retained discovery messages, availability, and nothing
 // lost or repeated across a broker outage.
 #include "archive/archive.h"
+#include "monitor/mqtt/reading_queue.h"
 #include "shell/data_directory.h"
 #include "support/former_mqtt_queue.h"
 #include "support/monitor_process.h"
@@ -255,10 +256,25 @@ TEST(MonitorMqtt, StatusShowsPortsProbesAndABrokerThatIsDown)
         return status.value(QStringLiteral("broker")).toObject().value(QStringLiteral("connected")).toBool();
     }, kFindMs));
 
+    // Away again: what the monitor queues from now on stays in the file when it ends.
+    ASSERT_TRUE(broker.Stop());
+    ASSERT_TRUE(WaitUntil([&] {
+        status = StatusJson(data.path());
+        return status.value(QStringLiteral("broker")).toObject().value(QStringLiteral("queued")).toInt() >= 2;
+    }, kFindMs)) << QJsonDocument(status).toJson().toStdString();
     ASSERT_TRUE(monitor.terminate(5000));
     int exitCode = 0;
-    EXPECT_FALSE(StatusJson(data.path(), &exitCode).value(QStringLiteral("running")).toBool());
+    status = StatusJson(data.path(), &exitCode);
+    EXPECT_FALSE(status.value(QStringLiteral("running")).toBool());
     EXPECT_EQ(exitCode, 1);
+    // A stopped monitor's queue is counted in its file, where it waits.
+    const qint64 waiting = kestrel::monitor::ReadingQueue::CountInFile(
+        QDir(data.path()).filePath(QStringLiteral("ARCHIVE/mqtt-queue.sqlite")));
+    EXPECT_GE(waiting, 2);
+    EXPECT_EQ(status.value(QStringLiteral("broker")).toObject().value(QStringLiteral("queued")).toInteger(), waiting);
+    const CliRun stopped = RunCli({QStringLiteral("--data-dir"), data.path(), QStringLiteral("monitor"), QStringLiteral("--status")});
+    EXPECT_TRUE(stopped.out.contains(QStringLiteral("not connected (the monitor is not running); %1 readings queued").arg(waiting)))
+        << stopped.out.toStdString();
     QTemporaryDir never;
     EXPECT_EQ(RunCli({QStringLiteral("--data-dir"), never.path(), QStringLiteral("monitor"), QStringLiteral("--status")}).exitCode, 1);
 }

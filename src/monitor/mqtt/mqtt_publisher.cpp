@@ -4,6 +4,8 @@
 
 #include "monitor/monitor_log.h"
 
+#include "archive/archive.h"
+
 #include <QTimer>
 
 namespace kestrel::monitor {
@@ -21,6 +23,7 @@ const QString kBrokerDown = QStringLiteral("broker-down");
 const QString kBrokerError = QStringLiteral("broker-error");
 const QString kQueueFull = QStringLiteral("queue-full");
 const QString kQueueFailed = QStringLiteral("mqtt-queue");
+const QString kQueueDamaged = QStringLiteral("mqtt-queue-damaged");
 
 bool SameIdentity(const archive::ProbeIdentity& a, const archive::ProbeIdentity& b)
 {
@@ -31,7 +34,7 @@ bool SameIdentity(const archive::ProbeIdentity& a, const archive::ProbeIdentity&
 
 MqttPublisher::MqttPublisher(const MqttSettings& settings, const QString& queuePath, const QString& formerQueuePath,
                              QObject* parent)
-    : QObject(parent), settings_(settings)
+    : QObject(parent), settings_(settings), archivePath_(formerQueuePath)
 {
     queue_.Open(queuePath, formerQueuePath);
     dropReport_.setSingleShot(true);
@@ -54,6 +57,7 @@ void MqttPublisher::Online(const archive::ProbeIdentity& probe)
     }
     probe_ = probe;
     serial_ = probe.serial;
+    FollowQueueRebuild();
     DropExpired(serial_);
     if (!client_)
         StartClient();
@@ -101,7 +105,8 @@ void MqttPublisher::Reading(const archive::ProbeIdentity& probe, const archive::
     if (!IsReady())
         return;
     if (queue_.Add(probe.serial, reading.time, StateTopic(settings_, probe.serial), StatePayload(probe, reading)) < 0)
-        Report(kQueueFailed, queue_.LastFailure().Text());
+        ReportQueueFailure();
+    FollowQueueRebuild();
     DropExpired(probe.serial);
     SendQueued();
 }
@@ -131,7 +136,7 @@ void MqttPublisher::SendQueued()
         const int mid = client_->Publish(message.topic, message.payload, false);
         if (mid < 0)
             break;
-        inFlight_.insert(mid, message.id);
+        inFlight_.insert(mid, {message.id, message.takenMs});
         lastSentId_ = message.id;
     }
 }
@@ -141,7 +146,8 @@ void MqttPublisher::Acknowledge(int mid)
     const auto it = inFlight_.constFind(mid);
     if (it == inFlight_.constEnd())
         return;  // availability or discovery
-    acknowledged_.append(it.value());
+    acknowledged_.append(it->id);
+    deliveredUpToMs_ = std::max(deliveredUpToMs_, it->takenMs);
     inFlight_.erase(it);
     // Acknowledgements arrive in bursts: one transaction removes a burst.
     if (acknowledged_.size() == 1)
@@ -151,8 +157,9 @@ void MqttPublisher::Acknowledge(int mid)
 void MqttPublisher::RemoveAcknowledged()
 {
     if (!queue_.Remove(acknowledged_))
-        Report(kQueueFailed, queue_.LastFailure().Text());
+        ReportQueueFailure();
     acknowledged_.clear();
+    FollowQueueRebuild();
     SendQueued();
     if (inFlight_.isEmpty() && queue_.Count(serial_) == 0)
         emit drained();
@@ -209,6 +216,80 @@ void MqttPublisher::BrokerDown(const QString& reason, bool lost)
         fields.insert(QStringLiteral("oldest_queued"), oldest.toString(Qt::ISODate));
     }
     Report(lost ? kBrokerLost : kBrokerDown, line, fields);
+}
+
+// A failing queue fails at every reading: the log has each failure once a while.
+void MqttPublisher::ReportQueueFailure()
+{
+    const QString text = queue_.LastFailure().Text();
+    if (text == queueFailure_ && queueFailureLogged_.isValid()
+        && queueFailureLogged_.elapsed() < settings_.failureRepeatEvery.count() * 1000)
+        return;
+    queueFailure_ = text;
+    queueFailureLogged_.start();
+    Report(kQueueFailed, text);
+}
+
+// Once after the queue's file was found damaged and rebuilt (by this
+// probe's queue or another's): what happened, once for the file, and the
+// probe's readings lost with it queued again from the archive.
+void MqttPublisher::FollowQueueRebuild()
+{
+    if (serial_.isEmpty())
+        return;
+    const std::optional<ReadingQueue::Rebuild> rebuild = queue_.TakeRebuild(serial_);
+    if (!rebuild)
+        return;
+    if (rebuild->byThisQueue)
+        Report(kQueueDamaged,
+               QStringLiteral("MQTT queue damaged: set aside as %1, a new one started; %2 queued readings recovered from it")
+                   .arg(rebuild->asidePath)
+                   .arg(rebuild->saved),
+               {{QStringLiteral("aside"), rebuild->asidePath}, {QStringLiteral("recovered"), rebuild->saved}});
+    QDateTime deliveredUpTo = rebuild->deliveredUpTo;
+    if (deliveredUpToMs_ >= 0 && (!deliveredUpTo.isValid() || deliveredUpTo.toMSecsSinceEpoch() < deliveredUpToMs_))
+        deliveredUpTo = QDateTime::fromMSecsSinceEpoch(deliveredUpToMs_, Qt::UTC);
+    if (!deliveredUpTo.isValid()) {
+        Report(kQueueDamaged, QStringLiteral("which readings the broker had was lost with the damaged queue: "
+                                             "none queued again from the archive"));
+        return;
+    }
+    const qint64 requeued = RequeueFromArchive(deliveredUpTo);
+    if (requeued >= 0)
+        Report(kQueueDamaged, QStringLiteral("%1 readings taken after %2 queued again from the archive")
+                                  .arg(requeued)
+                                  .arg(deliveredUpTo.toString(Qt::ISODate)),
+               {{QStringLiteral("requeued"), requeued}});
+    SendQueued();
+}
+
+// The archive's readings of the probe taken after `deliveredUpTo` (and
+// within the queue's age bound) that the queue does not hold; how many, or
+// -1 when the archive could not be read.
+qint64 MqttPublisher::RequeueFromArchive(const QDateTime& deliveredUpTo)
+{
+    archive::Archive archive;
+    if (archivePath_.isEmpty() || !archive.Open(archivePath_)) {
+        Report(kQueueDamaged, QStringLiteral("cannot queue again from the archive: %1")
+                                  .arg(archivePath_.isEmpty() ? QStringLiteral("no archive") : archive.LastFailure().Text()));
+        return -1;
+    }
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addSecs(-settings_.queueMaxAge.count());
+    const archive::TimeRange range{std::max(deliveredUpTo.addMSecs(1), oldest), {}};
+    qint64 added = 0;
+    const bool read = archive.ForEachReading(serial_, range, [&](const archive::LiveReading& reading) {
+        if (queue_.Holds(serial_, reading.time))
+            return true;
+        if (queue_.Add(serial_, reading.time, StateTopic(settings_, serial_), StatePayload(probe_, reading)) < 0)
+            return false;
+        ++added;
+        return true;
+    });
+    if (!read)
+        Report(kQueueDamaged, QStringLiteral("cannot queue again from the archive: %1")
+                                  .arg(archive.LastFailure().Text().isEmpty() ? queue_.LastFailure().Text()
+                                                                              : archive.LastFailure().Text()));
+    return added;
 }
 
 void MqttPublisher::Report(const QString& name, const QString& line, const QVariantMap& fields)

@@ -5,7 +5,10 @@
 // A reading is first written to the on-disk queue and leaves it only when
 // the broker acknowledged it, so a broker that is away, or a monitor that
 // restarts, loses nothing; a reading goes out twice only when its
-// acknowledgement never came. Used from one thread (the one it lives in).
+// acknowledgement never came. A damaged queue file is set aside by the
+// queue; what it lost of the probe's readings since the newest acknowledged
+// one is queued again from the archive, which holds every reading. Used from
+// one thread (the one it lives in).
 
 #include "archive/archive_types.h"
 #include "monitor/mqtt/mqtt_client.h"
@@ -26,8 +29,9 @@ namespace kestrel::monitor {
 class MqttPublisher : public QObject {
     Q_OBJECT
 public:
-    // queuePath: the database file holding the queue; formerQueuePath: a file
-    // whose queued messages move there (the archive file of earlier versions).
+    // queuePath: the database file holding the queue; formerQueuePath: the
+    // archive file, whose queued messages (of earlier versions) move there and
+    // whose readings refill a queue rebuilt after damage.
     MqttPublisher(const MqttSettings& settings, const QString& queuePath, const QString& formerQueuePath = QString(),
                   QObject* parent = nullptr);
     // Without Offline() first the broker publishes the will ("offline").
@@ -72,6 +76,9 @@ private:
     void RemoveAcknowledged();
     void DropExpired(const QString& serial);
     void ReportDropped();
+    void FollowQueueRebuild();
+    qint64 RequeueFromArchive(const QDateTime& deliveredUpTo);
+    void ReportQueueFailure();
     void BrokerDown(const QString& reason, bool lost);
     void Report(const QString& name, const QString& line, const QVariantMap& fields = {});
 
@@ -80,11 +87,19 @@ private:
     archive::ProbeIdentity probe_;
     QString serial_;
     std::unique_ptr<MqttClient> client_;
-    QHash<int, qint64> inFlight_;  // message id -> queue id
+    struct Sent {
+        qint64 id = 0;       // in the queue
+        qint64 takenMs = 0;  // when the reading was taken
+    };
+    QHash<int, Sent> inFlight_;    // message id -> what it carries
+    qint64 deliveredUpToMs_ = -1;  // the newest reading acknowledged in this run
     qint64 lastSentId_ = 0;        // queue id of the latest message given to the client
     QVector<qint64> acknowledged_;
     QString downBecause_;          // the failure last logged
     QElapsedTimer downLogged_;     // when it was logged
+    QString queueFailure_;         // the queue's failure last logged
+    QElapsedTimer queueFailureLogged_;
+    QString archivePath_;
     QDateTime stateSince_;
     qint64 droppedUnreported_ = 0;
     QElapsedTimer dropReported_;

@@ -1,9 +1,12 @@
 // Publishing probes to a real broker (mosquitto on a free local port) and
 // reading back what a real subscriber receives.
+#include "support/damage_file.h"
 #include "support/mosquitto_broker.h"
 #include "support/qt_printers.h"
 
+#include "archive/archive.h"
 #include "monitor/mqtt/mqtt_client.h"
+#include "monitor/mqtt/mqtt_messages.h"
 #include "monitor/mqtt/mqtt_publisher.h"
 
 #include <QElapsedTimer>
@@ -283,6 +286,49 @@ TEST_F(MqttPublishing, ReadingsQueuedBeforeARestartArePublishedAfterIt)
     ASSERT_TRUE(WaitDrained(*after, kLongWaitMs));
     ASSERT_TRUE(subscriber->WaitFor([&](const auto& m) { return m.size() >= 6; }));
     EXPECT_EQ(Received(*subscriber, kCellar), KeysOf(0, 6, kCellar));
+}
+
+// A queue file damaged while the monitor was away: what it lost since the
+// newest reading the broker acknowledged comes again from the archive, and
+// every later reading reaches the broker once.
+TEST_F(MqttPublishing, ADamagedQueueIsSetAsideAndRefilledFromTheArchive)
+{
+    const QString queuePath = dir.filePath(QStringLiteral("ARCHIVE/mqtt-queue.sqlite"));
+    const QString archivePath = dir.filePath(QStringLiteral("ARCHIVE/archive.sqlite"));
+    constexpr int kReadings = 400, kDelivered = 20;
+    {
+        kestrel::archive::Archive archive;
+        ASSERT_TRUE(archive.Open(archivePath)) << archive.LastFailure().Text().toStdString();
+        ReadingQueue queue;
+        ASSERT_TRUE(queue.Open(queuePath)) << queue.LastFailure().Text().toStdString();
+        QVector<qint64> delivered;
+        for (int i = 0; i < kReadings; ++i) {
+            ASSERT_TRUE(archive.AddReading(kCellar, ReadingNumber(i))) << archive.LastFailure().Text().toStdString();
+            const qint64 id = queue.Add(kCellar.serial, ReadingNumber(i).time, StateTopicOf(kCellar),
+                                        StatePayload(kCellar, ReadingNumber(i)));
+            if (i < kDelivered)
+                delivered.append(id);
+        }
+        ASSERT_TRUE(queue.Remove(delivered));
+    }
+    DamageMiddle(queuePath);
+
+    const auto subscriber = Subscriber(StateTopicOf(kCellar));
+    auto publisher = std::make_unique<MqttPublisher>(settings, queuePath, archivePath);
+    QObject::connect(publisher.get(), &MqttPublisher::event, [this](const QString& line) { events << line; });
+    ASSERT_TRUE(publisher->IsReady()) << publisher->LastFailure().Text().toStdString();
+    publisher->Online(kCellar);
+    ASSERT_TRUE(WaitDrained(*publisher, kLongWaitMs)) << events.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(subscriber->WaitFor([&](const auto& m) { return m.size() >= kReadings - kDelivered; }));
+    QStringList received = Received(*subscriber, kCellar);
+    received.sort();
+    EXPECT_EQ(received, KeysOf(kDelivered, kReadings, kCellar));
+    EXPECT_EQ(events.filter(QStringLiteral("MQTT queue damaged: set aside as")).size(), 1)
+        << events.join(QStringLiteral(" | ")).toStdString();
+    // The damage took readings the archive then gave back.
+    EXPECT_EQ(events.filter(QRegularExpression(QStringLiteral("^[1-9][0-9]* readings taken after .* queued again from the archive$"))).size(), 1)
+        << events.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_GE(publisher->Pending(), 0);
 }
 
 TEST_F(MqttPublishing, TheQueueBoundDropsTheOldestAndSaysSo)

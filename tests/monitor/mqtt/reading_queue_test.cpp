@@ -1,11 +1,15 @@
 // The on-disk queue of messages waiting for the broker.
 #include "support/qt_printers.h"
 
+#include "support/damage_file.h"
 #include "support/former_mqtt_queue.h"
 
 #include "archive/archive.h"
 #include "monitor/mqtt/reading_queue.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -14,6 +18,7 @@
 
 using namespace kestrel::monitor;
 using kestrel::test::AddFormerQueue;
+using kestrel::test::DamagePages;
 using kestrel::test::HasQueueTable;
 
 namespace {
@@ -151,6 +156,77 @@ TEST(ReadingQueue, AMoveCutInTwoByACrashAddsNothingTwice)
     EXPECT_EQ(IdsAndPayloads(queue, QStringLiteral("A")), (QStringList{QStringLiteral("3:a3"), QStringLiteral("8:a8")}));
     EXPECT_EQ(queue.Count(QStringLiteral("B")), 1);
     EXPECT_FALSE(HasQueueTable(archivePath));
+}
+
+// 200 readings of probe A, one taken a minute, of which the broker
+// acknowledged the first 20; the file is closed (its log written back).
+QDateTime FillQueue(const QString& path, QVector<qint64>* ids)
+{
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1'780'000'000, Qt::UTC);
+    ReadingQueue queue;
+    EXPECT_TRUE(queue.Open(path)) << queue.LastFailure().Text().toStdString();
+    for (int i = 0; i < 200; ++i)
+        ids->append(queue.Add(QStringLiteral("A"), start.addSecs(60 * i), QStringLiteral("t/A"), QByteArray(400, char('a' + i % 26))));
+    EXPECT_TRUE(queue.Remove(ids->mid(0, 20)));
+    return start.addSecs(60 * 19);
+}
+
+// A file damaged in the middle of its messages: the queue saves what can be
+// read from either end, sets the file aside under a name with the time, and
+// goes on in a new file whose ids follow every id handed out before.
+TEST(ReadingQueue, ADamagedFileIsSetAsideWithWhatCouldBeSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mqtt-queue.sqlite"));
+    QVector<qint64> ids;
+    const QDateTime delivered = FillQueue(path, &ids);
+    DamagePages(path, 12, 14);
+
+    ReadingQueue queue;
+    ASSERT_TRUE(queue.Open(path)) << queue.LastFailure().Text().toStdString();
+    const std::optional<ReadingQueue::Rebuild> rebuild = queue.TakeRebuild(QStringLiteral("A"));
+    ASSERT_TRUE(rebuild.has_value());
+    EXPECT_TRUE(rebuild->byThisQueue);
+    EXPECT_TRUE(QFileInfo(rebuild->asidePath).fileName().startsWith(QStringLiteral("mqtt-queue.damaged-")))
+        << rebuild->asidePath.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(rebuild->asidePath));
+    EXPECT_EQ(rebuild->deliveredUpTo, delivered);
+    EXPECT_FALSE(queue.TakeRebuild(QStringLiteral("A")).has_value()) << "said once";
+
+    const qint64 kept = queue.Count(QStringLiteral("A"));
+    EXPECT_EQ(kept, rebuild->saved);
+    EXPECT_GT(kept, 100) << "both ends of the table are read";
+    EXPECT_LT(kept, 180) << "the damaged pages cannot be read";
+    const QVector<ReadingQueue::Message> first = queue.After(QStringLiteral("A"), 0, 1);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first.first().id, ids[20]);
+    EXPECT_EQ(first.first().payload, QByteArray(400, char('a' + 20 % 26)));
+    EXPECT_GT(queue.Add(QStringLiteral("A"), delivered, QStringLiteral("t/A"), "new"), ids.last());
+}
+
+// Another queue of the file finds the damage: this one follows it into the
+// new file without setting anything aside itself.
+TEST(ReadingQueue, EveryQueueOfADamagedFileFollowsItsRebuild)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mqtt-queue.sqlite"));
+    QVector<qint64> ids;
+    FillQueue(path, &ids);
+    ReadingQueue other;
+    ASSERT_TRUE(other.Open(path));
+    DamagePages(path, 12, 14);
+
+    ReadingQueue finder;
+    ASSERT_TRUE(finder.Open(path));
+    ASSERT_TRUE(finder.TakeRebuild(QStringLiteral("A")).has_value());
+    const qint64 id = other.Add(QStringLiteral("B"), QDateTime::currentDateTimeUtc(), QStringLiteral("t/B"), "b");
+    EXPECT_GT(id, ids.last());
+    EXPECT_EQ(finder.Count(QStringLiteral("B")), 1) << "written to the new file";
+    const std::optional<ReadingQueue::Rebuild> followed = other.TakeRebuild(QStringLiteral("A"));
+    ASSERT_TRUE(followed.has_value());
+    EXPECT_FALSE(followed->byThisQueue);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("mqtt-queue.damaged-*.sqlite")}).size(), 1);
+    EXPECT_GE(ReadingQueue::CountInFile(path), 1);
 }
 
 TEST(ReadingQueue, RefusesAFileOfANewerSchema)
