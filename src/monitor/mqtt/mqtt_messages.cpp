@@ -85,7 +85,8 @@ QJsonObject Component(const MqttSettings& settings, const archive::ProbeIdentity
     QJsonObject config{{"platform", "sensor"},
                        {"name", QLatin1String(q.name)},
                        {"unique_id", uniqueId},
-                       {"default_entity_id", QStringLiteral("sensor.") + uniqueId},
+                       // Entity ids are lower case; a serial need not be.
+                       {"default_entity_id", (QStringLiteral("sensor.") + uniqueId).toLower()},
                        {"value_template", valueTemplate},
                        {"unit_of_measurement", q.unit},
                        {"state_class", "measurement"},
@@ -164,10 +165,14 @@ QByteArray StatePayload(const archive::ProbeIdentity& probe, const archive::Live
 QVector<MqttMessage> DiscoveryMessages(const MqttSettings& settings, const archive::ProbeIdentity& probe)
 {
     QVector<MqttMessage> messages;
+    // Home Assistant's migration from per-sensor to device discovery: the
+    // former topics say "migrate", so the entities keep their ids, names and
+    // areas when the device's configuration takes them over. An empty
+    // payload would delete them.
     for (const char* key : kFormerSensorKeys)
         messages.append({QStringLiteral("%1/sensor/%2/%3/config")
                              .arg(settings.discoveryPrefix, DeviceId(probe.serial), QLatin1String(key)),
-                         QByteArray()});
+                         QByteArrayLiteral(R"({"migrate_discovery":true})")});
     const QJsonObject config{{"device", Device(probe)},
                              {"origin", Origin()},
                              {"state_topic", StateTopic(settings, probe.serial)},

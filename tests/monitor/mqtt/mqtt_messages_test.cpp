@@ -75,7 +75,7 @@ TEST(MqttMessages, TopicsKeepASerialInsideItsOwnLevel)
 }
 
 const ProbeIdentity kPadded{QStringLiteral("12345"), QStringLiteral("MELTIKA   B14"), QStringLiteral("B14"), 115200};
-const ProbeIdentity kSlow{QStringLiteral("777"), QStringLiteral("KAVOR"), QStringLiteral("B03"), 19200};
+const ProbeIdentity kSlow{QStringLiteral("SK777"), QStringLiteral("KAVOR"), QStringLiteral("B03"), 19200};
 
 QJsonObject DeviceConfig(const MqttSettings& settings, const ProbeIdentity& probe)
 {
@@ -133,7 +133,7 @@ TEST(MqttMessages, OneDeviceConfigurationHoldsTheQuantitiesTheProbeMeasures)
             const QString uniqueId = QStringLiteral("kestrelgauge_%1_%2").arg(c.probe.serial, QLatin1String(e.key));
             EXPECT_EQ(sensor[u"platform"].toString(), QStringLiteral("sensor"));
             EXPECT_EQ(sensor[u"unique_id"].toString(), uniqueId);
-            EXPECT_EQ(sensor[u"default_entity_id"].toString(), QStringLiteral("sensor.") + uniqueId);
+            EXPECT_EQ(sensor[u"default_entity_id"].toString(), (QStringLiteral("sensor.") + uniqueId).toLower());
             EXPECT_EQ(sensor[u"unit_of_measurement"].toString(), QString::fromUtf8(e.unit));
             EXPECT_EQ(sensor[u"device_class"].toString(), QString::fromLatin1(e.deviceClass));
             EXPECT_EQ(sensor[u"value_template"].toString(), QLatin1String(e.valueTemplate));
@@ -143,14 +143,15 @@ TEST(MqttMessages, OneDeviceConfigurationHoldsTheQuantitiesTheProbeMeasures)
     }
 }
 
-// The configurations once published sensor by sensor are cleared (empty
-// payloads, sent retained) before the device's own, so no entity is doubled.
-TEST(MqttMessages, FormerPerSensorConfigurationsAreClearedFirst)
+// The configurations once published sensor by sensor are migrated (sent
+// retained) before the device's own, so no entity is doubled and none loses
+// the name or area its user gave it.
+TEST(MqttMessages, FormerPerSensorConfigurationsAreMigratedFirst)
 {
     const QVector<MqttMessage> messages = DiscoveryMessages(MqttSettings{}, kPadded);
     QStringList cleared;
     for (qsizetype i = 0; i + 1 < messages.size(); ++i) {
-        EXPECT_TRUE(messages[i].payload.isEmpty()) << messages[i].topic.toStdString();
+        EXPECT_EQ(Json(messages[i].payload), QJsonObject({{"migrate_discovery", true}})) << messages[i].topic.toStdString();
         cleared << messages[i].topic;
     }
     QStringList expected;

@@ -167,9 +167,9 @@ TEST_F(MqttPublishing, TwoProbesPublishTheirReadingsUnderTheirOwnSerials)
 }
 
 // A later subscriber (Home Assistant restarting) finds the probe's one
-// device configuration retained, and none of the per-sensor configurations
-// an earlier version left retained.
-TEST_F(MqttPublishing, TheDeviceConfigurationIsRetainedAndFormerSensorConfigurationsCleared)
+// device configuration retained, and in place of the per-sensor
+// configurations an earlier version left retained, their migration mark.
+TEST_F(MqttPublishing, TheDeviceConfigurationIsRetainedAndFormerSensorConfigurationsMigrated)
 {
     const QString former = QStringLiteral("homeassistant/sensor/kestrelgauge_12345/rn_a/config");
     {
@@ -196,8 +196,12 @@ TEST_F(MqttPublishing, TheDeviceConfigurationIsRetainedAndFormerSensorConfigurat
     EXPECT_TRUE(later->On(device).first().retained);
     EXPECT_EQ(Json(later->On(device).first().payload)[u"device"].toObject()[u"model"].toString(),
               QStringLiteral("MELTIKA 2"));
-    for (const MqttSubscriber::Message& m : later->Messages())
-        EXPECT_EQ(m.topic, device) << m.topic.toStdString();
+    // The former configuration is replaced by Home Assistant's migration mark.
+    ASSERT_TRUE(later->WaitFor([&](const auto&) { return !later->On(former).isEmpty(); }));
+    for (const MqttSubscriber::Message& m : later->Messages()) {
+        if (m.topic != device)
+            EXPECT_EQ(Json(m.payload), QJsonObject({{"migrate_discovery", true}})) << m.topic.toStdString();
+    }
 }
 
 TEST_F(MqttPublishing, AvailabilityTurnsOfflineAfterACrashAndAfterAGoodbye)
