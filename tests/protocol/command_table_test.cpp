@@ -2,6 +2,7 @@
 
 #include "shell/application_state.h"
 #include "shell/text_helpers.h"
+#include "support/case_names.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,13 @@ INSTANTIATE_TEST_SUITE_P(CommandTable, ExpectedReplyLength, ::testing::Values(
     LengthCase{"B", 115200, "", "A01", false, 0, 6},
     LengthCase{"R", 115200, "", "A01", false, 0, 6},
     LengthCase{"P", 19200, "", "A01", false, 0, 5},
-    LengthCase{"P", 115200, "", "A01", false, 0, 6}));
+    LengthCase{"P", 115200, "", "A01", false, 0, 6}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) {
+        const LengthCase& c = info.param;
+        return test::CaseName({c.code, std::to_string(c.baud), c.model, c.version, c.hvSwitch ? "hv" : "",
+                               c.blockNumber != 0 ? "block" + std::to_string(int(c.blockNumber)) : ""},
+                              info.index);
+    });
 
 TEST(CommandTable, EveryCodeIsKnownWithItsTimeoutAndPlainBody)
 {

@@ -1,4 +1,5 @@
 #include "reply_fixture.h"
+#include "support/case_names.h"
 
 #include "shell/text_helpers.h"
 
@@ -47,7 +48,10 @@ INSTANTIATE_TEST_SUITE_P(IdentityReplies, CodeReply, ::testing::Values(
     CodeCase{115200, "TORVEN    A04       ", "TORVEN    ", "A04       ", true, false},
     CodeCase{115200, "Zimov     B02       ", "Zimov     ", "B02       ", false, true},
     CodeCase{115200, "PELIX_W   X         ", "PELIX_W   ", "X         ", true, false},
-    CodeCase{115200, "KAVOR     A3x       ", "KAVOR     ", "A3x       ", false, false}));
+    CodeCase{115200, "KAVOR     A3x       ", "KAVOR     ", "A3x       ", false, false}),
+    [](const ::testing::TestParamInfo<CodeCase>& info) {
+        return CaseName({std::to_string(info.param.baud), info.param.field}, info.index);
+    });
 
 class IdentityReplies : public ReplyTest {};
 
