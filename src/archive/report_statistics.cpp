@@ -285,6 +285,8 @@ DaySeries CorrelationSeries(const QVector<ReportSample>& samples, double interva
 // days, and it is left in, which widens the interval.
 bool RemoveDailyProfile(DaySeries& series)
 {
+    if (series.perDay < 2)
+        return false;  // records a day or more apart carry no daily cycle to take out
     QVector<double> sums(series.perDay, 0.0);
     QVector<int> counts(series.perDay, 0);
     for (qsizetype i = 0; i < series.values.size(); ++i) {
