@@ -58,6 +58,7 @@ bool FillArchive(archive::Archive& archive, const QString& serial = QStringLiter
 struct ChildRun {
     bool ok = false;
     double ms = 0;
+    double cpuMs = 0;  // user and system: what the run costs however busy the machine is
     double peakMb = 0;
 };
 
@@ -87,25 +88,28 @@ ChildRun RunCli(const QString& dataDir, const QStringList& arguments)
         run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         run.ms = timer.nsecsElapsed() / 1e6;
         run.peakMb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+        run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                    + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     }
     return run;
 }
 
-// The median time of three runs (1e9 when one failed), and their median peak memory.
-std::pair<double, double> MedianOfThree(const QString& dataDir, const QStringList& arguments)
+// The medians of three runs' time, CPU time and peak memory (1e9 when a run failed).
+ChildRun MedianOfThree(const QString& dataDir, const QStringList& arguments)
 {
-    std::vector<double> ms, mb;
+    std::vector<double> ms, cpu, mb;
     for (int run = 0; run < 3; ++run) {
         const ChildRun r = RunCli(dataDir, arguments);
         ms.push_back(r.ok ? r.ms : 1e9);
+        cpu.push_back(r.ok ? r.cpuMs : 1e9);
         mb.push_back(r.ok ? r.peakMb : 1e9);
     }
-    return {Median(ms), Median(mb)};
+    return {true, Median(ms), Median(cpu), Median(mb)};
 }
 
-std::string Milliseconds(double ms)
+std::string Milliseconds(const ChildRun& run)
 {
-    return ms < 1e9 ? Format("%.0f ms", ms) : Failed();
+    return run.ms < 1e9 ? Format("%.0f ms (CPU %.0f ms)", run.ms, run.cpuMs) : Failed();
 }
 
 std::string Megabytes(double mb)
@@ -131,18 +135,17 @@ void BenchMinuteYears()
         PrintRow("report over a year of one-minute records (525,600)", Failed(), "< 2000 ms");
         return;
     }
-    const auto [year, yearMb] = MedianOfThree(data, QuickLook("RN-MINUTE", dir.filePath(QStringLiteral("minute.pdf"))));
+    const ChildRun year = MedianOfThree(data, QuickLook("RN-MINUTE", dir.filePath(QStringLiteral("minute.pdf"))));
     PrintRow("report over a year of one-minute records (525,600), kestrelgauge-cli report, whole run", Milliseconds(year),
              "< 2000 ms");
-    PrintRow("  its peak memory (maximum resident set)", Megabytes(yearMb), "< 100 MB");
-    const auto [two, twoMb] = MedianOfThree(data, QuickLook("RN-TWO-YEARS", dir.filePath(QStringLiteral("two.pdf"))));
+    PrintRow("  its peak memory (maximum resident set)", Megabytes(year.peakMb), "< 100 MB");
+    const ChildRun two = MedianOfThree(data, QuickLook("RN-TWO-YEARS", dir.filePath(QStringLiteral("two.pdf"))));
     PrintRow("report over 1,051,200 one-minute records (two years), kestrelgauge-cli report, whole run, median of 3",
              Milliseconds(two), "< 2000 ms");
-    PrintRow("  its peak memory (maximum resident set)", Megabytes(twoMb), "< 100 MB");
-    const auto [plot, plotMb] =
+    PrintRow("  its peak memory (maximum resident set)", Megabytes(two.peakMb), "< 100 MB");
+    const ChildRun plot =
         MedianOfThree(data, {QStringLiteral("plot"), QStringLiteral("history"), QStringLiteral("--serial"),
                              QStringLiteral("RN-MILLION"), QStringLiteral("--out"), dir.filePath(QStringLiteral("million.png"))});
-    Q_UNUSED(plotMb);
     PrintRow("plot history of 1,000,000 one-minute records to PNG, kestrelgauge-cli plot, whole run", Milliseconds(plot),
              "< 1000 ms");
 }
@@ -173,10 +176,13 @@ void BenchSurvey()
         arguments << QStringLiteral("--measurement") << QString::number(id.value_or(0));
     }
     arguments << QStringLiteral("--out") << dir.filePath(QStringLiteral("survey.pdf"));
-    const double ms = ok ? MedianOfThree(data, arguments).first : 1e9;
+    ChildRun survey;
+    survey.ms = 1e9;
+    if (ok)
+        survey = MedianOfThree(data, arguments);
     PrintRow("report of a measurement with 3 rooms (a week of one-minute records each), kestrelgauge-cli report, whole "
              "run, median of 3",
-             Milliseconds(ms), "< 1000 ms");
+             Milliseconds(survey), "< 1000 ms");
 }
 
 }  // namespace
