@@ -229,24 +229,44 @@ void ComputeDurationAndGaps(const QVector<ReportSample>& samples, ReportStatisti
     s.shorterThanMinimum = s.durationHours < kMinimumTestHours;
 }
 
+// The series the interval is estimated from, each value with its step of
+// the day, so a daily cycle can be told apart from what varies between days.
+struct DaySeries {
+    QVector<double> values;
+    QVector<int> slotOfDay;  // 0 .. perDay - 1
+    int perDay = 24;
+};
+
+qint64 FloorDiv(qint64 a, qint64 b)
+{
+    return a >= 0 ? a / b : (a - b + 1) / b;
+}
+
 // Records closer than an hour apart become clock-hour means; sparser
 // records are a series as they are.
-QVector<double> CorrelationSeries(const QVector<ReportSample>& samples, double intervalSeconds)
+DaySeries CorrelationSeries(const QVector<ReportSample>& samples, double intervalSeconds)
 {
-    QVector<double> series;
+    DaySeries series;
     if (intervalSeconds >= 3600) {
-        series.reserve(samples.size());
-        for (const ReportSample& r : samples)
-            series.append(r.radon);
+        series.perDay = std::max(1, int(std::lround(86400 / intervalSeconds)));
+        for (const ReportSample& r : samples) {
+            const qint64 secondOfDay = r.utcSeconds - 86400 * FloorDiv(r.utcSeconds, 86400);
+            series.values.append(r.radon);
+            series.slotOfDay.append(std::min(series.perDay - 1, int(secondOfDay / intervalSeconds)));
+        }
         return series;
     }
     qint64 hour = 0;
     double sum = 0;
     int n = 0;
+    auto close = [&] {
+        series.values.append(sum / n);
+        series.slotOfDay.append(int(hour - 24 * FloorDiv(hour, 24)));
+    };
     for (const ReportSample& r : samples) {
-        const qint64 h = r.utcSeconds >= 0 ? r.utcSeconds / 3600 : (r.utcSeconds - 3599) / 3600;
+        const qint64 h = FloorDiv(r.utcSeconds, 3600);
         if (n > 0 && h != hour) {
-            series.append(sum / n);
+            close();
             sum = 0;
             n = 0;
         }
@@ -255,18 +275,41 @@ QVector<double> CorrelationSeries(const QVector<ReportSample>& samples, double i
         ++n;
     }
     if (n > 0)
-        series.append(sum / n);
+        close();
     return series;
+}
+
+// Subtracts from each value the mean of its step of the day (adding back
+// the overall mean), when every step of the day holds at least two values:
+// with fewer, the daily cycle cannot be told apart from a change between
+// days, and it is left in, which widens the interval.
+bool RemoveDailyProfile(DaySeries& series)
+{
+    if (series.perDay < 2)
+        return false;  // records a day or more apart carry no daily cycle to take out
+    QVector<double> sums(series.perDay, 0.0);
+    QVector<int> counts(series.perDay, 0);
+    for (qsizetype i = 0; i < series.values.size(); ++i) {
+        sums[series.slotOfDay[i]] += series.values[i];
+        ++counts[series.slotOfDay[i]];
+    }
+    if (*std::min_element(counts.begin(), counts.end()) < 2)
+        return false;
+    const double mean = Mean(series.values);
+    for (qsizetype i = 0; i < series.values.size(); ++i)
+        series.values[i] += mean - sums[series.slotOfDay[i]] / counts[series.slotOfDay[i]];
+    return true;
 }
 
 ConfidenceInterval MeanInterval(const QVector<ReportSample>& samples, double mean, double intervalSeconds)
 {
     ConfidenceInterval ci;
-    const QVector<double> series = CorrelationSeries(samples, intervalSeconds);
-    const double step = std::max(3600.0, intervalSeconds);
-    ci.seriesValues = int(series.size());
-    ci.lagWindow = std::max(0, std::min(int(std::lround(86400 / step)), ci.seriesValues - 1));
-    ci.standardError = BartlettStandardError(series, ci.lagWindow, &ci.nEffective);
+    DaySeries series = CorrelationSeries(samples, intervalSeconds);
+    ci.seriesValues = int(series.values.size());
+    ci.dailyProfileRemoved = RemoveDailyProfile(series);
+    // Lags up to one step short of a day: weights 1 - k/perDay, a window one day wide.
+    ci.lagWindow = std::max(0, std::min(series.perDay - 1, ci.seriesValues - 1));
+    ci.standardError = BartlettStandardError(series.values, ci.lagWindow, &ci.nEffective);
     if (ci.nEffective < kMinimumEffectiveSample)
         return ci;
     ci.valid = true;

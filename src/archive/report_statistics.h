@@ -15,15 +15,23 @@
 // - the first hours after placement (`discardUntil`) are left out of every
 //   figure, as measurement protocols ask;
 // - the 95 % interval of the mean: records closer than an hour apart are
-//   first averaged to clock-hour means, whose long-run variance is estimated
-//   with a Bartlett lag window of one day (Newey and West, 1987), giving an
-//   effective sample size n_eff = n / (1 + 2 sum_k (1 - k/(L+1)) r_k). A
-//   daily cycle and slow weather changes make radon values hours apart
-//   strongly correlated; treating them as independent would make the
-//   interval far too narrow. The interval is taken on the log scale,
-//   mean * exp(+-t s / mean) with Student's t of n_eff - 1 degrees of
-//   freedom, so it is never below zero; below kMinimumEffectiveSample no
-//   interval is given at all;
+//   first averaged to clock-hour means (sparser records are the series as
+//   they are). A daily cycle and slow weather changes make radon values
+//   hours apart strongly correlated; treating them as independent would make
+//   the interval far too narrow. When every hour of the day holds at least
+//   two values, the mean daily profile (each hour of the day's mean) is
+//   subtracted first: a cycle that repeats each day cancels out of a mean
+//   over whole days, yet left in the series it would widen the interval
+//   several times over. The long-run variance is then estimated with a
+//   Bartlett window one day wide, lags L = 23 hourly steps with weights
+//   1 - k/(L+1) (Newey and West, 1987), giving an effective sample size
+//   n_eff = n / (1 + 2 sum_k (1 - k/(L+1)) r_k), never more than n. The
+//   interval is taken on the log scale, mean * exp(+-t s / mean) with
+//   s = sd / sqrt(n_eff) and Student's t of n_eff - 1 degrees of freedom, so
+//   it is never below zero; below kMinimumEffectiveSample no interval is
+//   given at all. It takes values a day or more apart as nearly independent,
+//   as a day-block bootstrap and the t-interval of daily means do: weather
+//   that lasts several days makes all three too narrow;
 // - the combined uncertainty adds the calibration's (stated as an expanded
 //   uncertainty with coverage factor 2) to the statistical one in
 //   quadrature, with Welch-Satterthwaite degrees of freedom; the conclusion
@@ -99,7 +107,8 @@ struct ConfidenceInterval {
     double low = 0, high = 0;
     double standardError = 0;  // of the mean, Bq/m3
     int seriesValues = 0;      // the hourly means (or records an hour or more apart) it was estimated from
-    int lagWindow = 0;         // L of the Bartlett window, in steps of that series
+    bool dailyProfileRemoved = false;  // each hour of the day's mean subtracted first
+    int lagWindow = 0;         // L of the Bartlett window, in steps of that series: a day less one step
     double nEffective = 0;
     double degrees = 0;        // of Student's t
     double t = 0;              // the quantile used

@@ -38,16 +38,20 @@ const Texts kTexts[] = {
     {"Vlhkost", "Humidity", "Luftfeuchte", "Umidità"},
     {"95% interval spolehlivosti průměru", "95 % confidence interval of the mean",
      "95-%-Konfidenzintervall des Mittelwerts", "Intervallo di confidenza al 95 % della media"},
-    {"Metoda: hodinové průměry (%1 hodnot), dlouhodobý rozptyl s Bartlettovým oknem %2 kroků (jeden den), "
-     "efektivní počet vzorků n_eff = %3, Studentovo t(%4) = %5; interval v logaritmickém měřítku, nikdy pod nulou.",
-     "Method: hourly means (%1 values), long-run variance with a Bartlett window of %2 steps (one day), effective "
-     "sample size n_eff = %3, Student's t(%4) = %5; the interval is taken on the log scale and is never below zero.",
-     "Methode: Stundenmittel (%1 Werte), Langzeitvarianz mit einem Bartlett-Fenster von %2 Schritten (ein Tag), "
+    {"Metoda: hodinové průměry (%1 hodnot), od nichž se odečte průměrný denní průběh, má-li každá hodina dne "
+     "alespoň dvě; dlouhodobý rozptyl s Bartlettovým oknem nejvýše jednoho dne (%2 zpoždění), efektivní počet vzorků "
+     "n_eff = %3, Studentovo t(%4) = %5; interval v logaritmickém měřítku, nikdy pod nulou.",
+     "Method: hourly means (%1 values), less their mean daily profile when every hour of the day holds two or "
+     "more; long-run variance with a Bartlett window of at most one day (%2 lags), effective sample size n_eff = %3, "
+     "Student's t(%4) = %5; the interval is taken on the log scale and is never below zero.",
+     "Methode: Stundenmittel (%1 Werte), abzüglich ihres mittleren Tagesgangs, wenn jede Stunde des Tages "
+     "mindestens zwei hat; Langzeitvarianz mit einem Bartlett-Fenster von höchstens einem Tag (%2 Verzögerungen), "
      "effektiver Stichprobenumfang n_eff = %3, Student-t(%4) = %5; das Intervall wird logarithmisch gebildet und "
      "liegt nie unter null.",
-     "Metodo: medie orarie (%1 valori), varianza di lungo periodo con una finestra di Bartlett di %2 passi (un "
-     "giorno), numero effettivo di campioni n_eff = %3, t di Student(%4) = %5; l'intervallo è calcolato in scala "
-     "logaritmica e non scende mai sotto zero."},
+     "Metodo: medie orarie (%1 valori), meno il loro andamento giornaliero medio se ogni ora del giorno ne ha "
+     "almeno due; varianza di lungo periodo con una finestra di Bartlett di al massimo un giorno (%2 ritardi), numero "
+     "effettivo di campioni n_eff = %3, t di Student(%4) = %5; l'intervallo è calcolato in scala logaritmica e "
+     "non scende mai sotto zero."},
     {"Měření je příliš krátké pro interval spolehlivosti: efektivní počet nezávislých hodnot n_eff = %1, "
      "potřeba je alespoň %2.",
      "The test is too short for a confidence interval: the effective number of independent values n_eff = %1, "

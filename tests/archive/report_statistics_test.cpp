@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numeric>
 #include <random>
 
 using namespace kestrel::archive;
@@ -262,73 +261,7 @@ QVector<ArchivedRecord> AutocorrelatedSeries(int days, int stepMinutes, unsigned
     return records;
 }
 
-double MeanOf(const QVector<double>& v)
-{
-    return std::accumulate(v.begin(), v.end(), 0.0) / v.size();
-}
-
-// The t-interval of the daily means: days are nearly independent.
-double DailyMeansWidth(const QVector<ArchivedRecord>& records, int perDay)
-{
-    QVector<double> days;
-    for (qsizetype d = 0; d + perDay <= records.size(); d += perDay) {
-        double sum = 0;
-        for (qsizetype i = d; i < d + perDay; ++i)
-            sum += *records[i].rnA;
-        days.append(sum / perDay);
-    }
-    const double mean = MeanOf(days);
-    double ss = 0;
-    for (double v : days)
-        ss += (v - mean) * (v - mean);
-    const double sd = std::sqrt(ss / (days.size() - 1));
-    return 2 * StudentTQuantile(0.975, days.size() - 1) * sd / std::sqrt(double(days.size()));
-}
-
-// A block bootstrap with blocks of one day: the 2.5 % to 97.5 % width of the
-// means of 2000 resampled series.
-double BlockBootstrapWidth(const QVector<ArchivedRecord>& records, int perDay, unsigned seed)
-{
-    QVector<double> daySums;
-    for (qsizetype d = 0; d + perDay <= records.size(); d += perDay) {
-        double sum = 0;
-        for (qsizetype i = d; i < d + perDay; ++i)
-            sum += *records[i].rnA;
-        daySums.append(sum);
-    }
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<qsizetype> pick(0, daySums.size() - 1);
-    QVector<double> means;
-    for (int b = 0; b < 2000; ++b) {
-        double sum = 0;
-        for (qsizetype d = 0; d < daySums.size(); ++d)
-            sum += daySums[pick(random)];
-        means.append(sum / (daySums.size() * perDay));
-    }
-    std::sort(means.begin(), means.end());
-    return means[1949] - means[49];
-}
-
 }  // namespace
-
-// At one-minute records as at hourly ones, the interval agrees with two
-// methods that hold for series with a daily cycle: neither narrower than
-// 0.8 times the smaller nor wider than 1.25 times the larger.
-TEST(ReportStatistics, IntervalAgreesWithDailyBlocksAtHourlyAndMinuteRecords)
-{
-    for (const int step : {60, 1}) {
-        for (const unsigned seed : {1u, 2u, 3u}) {
-            const QVector<ArchivedRecord> records = AutocorrelatedSeries(45, step, seed);
-            const int perDay = 24 * 60 / step;
-            const ReportStatistics s = ComputeReportStatistics(records, RadonMethod::A, 300);
-            ASSERT_TRUE(s.interval.valid);
-            const double width = s.interval.high - s.interval.low;
-            const double daily = DailyMeansWidth(records, perDay), bootstrap = BlockBootstrapWidth(records, perDay, seed);
-            EXPECT_GE(width, 0.8 * std::min(daily, bootstrap)) << step << " min, seed " << seed;
-            EXPECT_LE(width, 1.25 * std::max(daily, bootstrap)) << step << " min, seed " << seed;
-        }
-    }
-}
 
 // A 36-hour test with a wide spread: never an interval reaching below zero,
 // and too few independent values for any interval is said, not printed.

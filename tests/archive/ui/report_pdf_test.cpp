@@ -61,7 +61,8 @@ QVector<double> RadonLike(int hours, int stepMinutes, unsigned seed, double leve
 }
 
 // The figures worked out here, apart from the program: the test's own
-// hourly means, Bartlett window of a day and log-scale interval.
+// hourly means less their daily profile, Bartlett window of a day and
+// log-scale interval.
 struct Expected {
     int count = 0;
     double mean = 0, median = 0, sd = 0, minimum = 0, maximum = 0, hours = 0;
@@ -91,13 +92,23 @@ Expected Compute(const QVector<double>& values, int stepMinutes, double calibrat
         hourly.append(std::accumulate(values.begin() + i, values.begin() + i + perHour, 0.0) / perHour);
     const int n = int(hourly.size());
     const double hm = std::accumulate(hourly.begin(), hourly.end(), 0.0) / n;
+    // With every hour of the day twice or more, each hour's mean is taken out.
+    if (n >= 48) {
+        QVector<double> profile(24, 0.0), count(24, 0.0);
+        for (int i = 0; i < n; ++i) {
+            profile[i % 24] += hourly[i];
+            ++count[i % 24];
+        }
+        for (int i = 0; i < n; ++i)
+            hourly[i] += hm - profile[i % 24] / count[i % 24];
+    }
     auto gamma = [&](int k) {
         double s = 0;
         for (int i = 0; i + k < n; ++i)
             s += (hourly[i] - hm) * (hourly[i + k] - hm);
         return s / n;
     };
-    const int window = std::min(24, n - 1);
+    const int window = std::min(23, n - 1);  // weights 1 - k/24: one day wide
     double factor = 1;
     for (int k = 1; k <= window; ++k)
         factor += 2 * (1 - k / (window + 1.0)) * gamma(k) / gamma(0);
