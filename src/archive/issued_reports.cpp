@@ -24,12 +24,18 @@ bool IsTaken(const QSqlQuery& q)
     return Describe(q).contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive);
 }
 
+// Comma-separated; '' (never NULL) when there are none.
+QString ListText(const QStringList& texts)
+{
+    return texts.isEmpty() ? QString::fromLatin1("") : texts.join(u',');
+}
+
 QString IdList(const QVector<qint64>& ids)
 {
     QStringList texts;
     for (qint64 id : ids)
         texts.append(QString::number(id));
-    return texts.join(u',');
+    return ListText(texts);
 }
 
 QVector<qint64> IdsOf(const QString& text)
@@ -121,7 +127,7 @@ std::optional<QString> IssuedReports::Reserve(const IssuedReport& report)
         q.bindValue(1, report.issued.toSecsSinceEpoch());
         q.bindValue(2, report.issued.offsetFromUtc());
         q.bindValue(3, IdList(report.measurements));
-        q.bindValue(4, report.serials.join(u','));
+        q.bindValue(4, ListText(report.serials));
         if (q.exec())
             return identifier;
         if (!IsTaken(q))

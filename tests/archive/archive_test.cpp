@@ -475,7 +475,8 @@ TEST(ArchiveOpen, AnArchiveOfSchemaTwoGainsMeasurements)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("to-schema-2"));
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
-        for (const char* sql : {"DROP TABLE measurements", "DROP TABLE calibrations", "DROP INDEX records_by_utc",
+        for (const char* sql : {"DROP TABLE measurements", "DROP TABLE calibrations", "DROP TABLE issued_reports",
+                                "DROP INDEX records_by_utc",
                                 "CREATE INDEX records_by_utc ON records (probe_id, utc_s, rn_a, rn_ac, temperature, "
                                 "humidity, flags)",
                                 "PRAGMA user_version = 2"})

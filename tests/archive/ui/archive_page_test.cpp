@@ -363,7 +363,7 @@ TEST_F(ArchivePageFixture, DeletingItemsAMeasurementUsesAsksAgainNamingIt)
         ASSERT_TRUE(archive.Open(archive::ArchivePath(DataDirectory(dir.path()))));
         archive::Measurement m;
         m.serial = test::kReportProbe.serial;
-        m.from = QDateTime(QDate(2026, 2, 2), QTime(6, 0), Qt::OffsetFromUTC, 3600);
+        m.from = QDateTime(QDate(2026, 2, 2), QTime(0, 0), Qt::OffsetFromUTC, 3600);  // the first record
         m.to = m.from.addSecs(24 * 3600);
         m.room = QStringLiteral("Cellar");
         ASSERT_TRUE(archive::MeasurementBook(archive).Add(m).has_value());

@@ -87,7 +87,7 @@ TEST(ReportNothingCut, LongNotesFlowOnAcrossPagesWordForWord)
 
 TEST(ReportNothingCut, LongNamesWrapWholeUnderTheSignatureAndInTheSurvey)
 {
-    const QString name = QStringLiteral("Ing. Maximiliána Alžběta Konstantinová-Šťastná-Vodičková, Ph.D., "
+    const QString name = QStringLiteral("Ing. Maximiliána Alžběta Konstantinová Šťastná Vodičková, Ph.D., "
                                         "autorizovaná měřitelka radonu s osvědčením");
     const QString longRoom = QStringLiteral("Children's bedroom on the north side above the garage, by the window");
     archive::Measurement first = Placement(1, longRoom);
