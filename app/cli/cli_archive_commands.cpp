@@ -5,6 +5,7 @@
 #include "archive/archive_formats.h"
 #include "archive/archive_summary.h"
 #include "archive/archive_time.h"
+#include "archive/measurements.h"
 #include "cli_context.h"
 #include "shell/data_directory.h"
 
@@ -29,7 +30,7 @@ const char* kArchiveUsage =
     "       archive records --serial S [--from T] [--to T] [--format csv|jsonl] [--unit bq|pci] [--out FILE]\n"
     "       archive spectra --serial S [--from T] [--to T] [--format csv|jsonl] [--out FILE]\n"
     "       archive import FILE... [--offset +HH:MM] [--speed 19200|115200] [--serial S] [--json]\n"
-    "       archive delete --serial S [--from T] [--to T] [--yes]";
+    "       archive delete --serial S [--from T] [--to T] [--yes] [--measured-too]";
 
 int ArchiveUsage(const QString& problem = {})
 {
@@ -289,6 +290,28 @@ QString RangeText(const TimeRange& range)
                                           range.to.isValid() ? Time(range.to) : QStringLiteral("the end"));
 }
 
+// Records that measurements use are deleted only after a second yes that
+// --yes does not give: on the terminal, or with --measured-too.
+std::optional<int> KeepMeasured(CliContext& ctx, Archive& archive, const QString& serial, const TimeRange& range,
+                                const QCommandLineParser& args)
+{
+    archive::MeasurementBook book(archive);
+    QVector<archive::Measurement> used;
+    if (!book.Overlapping(serial, range, &used))
+        return Fail(book.LastFailure().Text());
+    if (used.isEmpty())
+        return std::nullopt;
+    ctx.frontend.setConfirmLoss(args.isSet(QStringLiteral("measured-too")));
+    const QString question = QStringLiteral("Measurements use items of this range: %1. Their reports could not be "
+                                            "made again. Delete those items all the same?")
+                                 .arg(archive::NameMeasurements(used));
+    if (ctx.frontend.confirmLoss(question))
+        return std::nullopt;
+    return Fail(QStringLiteral("nothing deleted: measurements %1 use this range; answer yes on the terminal or give "
+                               "--measured-too to delete their items all the same")
+                    .arg(archive::NameMeasurements(used)));
+}
+
 int DeleteItems(CliContext& ctx, const QCommandLineParser& args)
 {
     const QString serial = args.value(QStringLiteral("serial"));
@@ -308,6 +331,8 @@ int DeleteItems(CliContext& ctx, const QCommandLineParser& args)
                                  .arg(records).arg(spectra).arg(readings).arg(serial, RangeText(range));
     if (!ctx.frontend.askYesNo(question, QString()))
         return Fail(QStringLiteral("nothing deleted: deleting needs a yes on the terminal or --yes"));
+    if (const std::optional<int> kept = KeepMeasured(ctx, archive, serial, range, args))
+        return *kept;
     qint64 removed = 0;
     if (!archive.DeleteRange(serial, range, &removed))
         return Fail(archive.LastFailure().Text());
@@ -350,10 +375,10 @@ bool ReadRange(const QCommandLineParser& args, archive::TimeRange* range)
         const QString name = isEnd ? QStringLiteral("to") : QStringLiteral("from");
         if (!args.isSet(name))
             continue;
-        const std::optional<QDateTime> bound = archive::ParseTimeBound(args.value(name), isEnd);
+        QString problem;
+        const std::optional<QDateTime> bound = archive::ParseGivenTime(name, args.value(name), isEnd, true, &problem);
         if (!bound) {
-            Fail(QStringLiteral("--%1 %2 is not an ISO 8601 date or date-time (2026-03-01, 2026-03-01T14:00, "
-                                "2026-03-01T14:00:00+01:00)").arg(name, args.value(name)));
+            Fail(problem);
             return false;
         }
         (isEnd ? range->to : range->from) = *bound;

@@ -90,6 +90,7 @@ monitor::ReadingSinkFactory MonitorSinks(monitor::MonitorConfig& config, const Q
 int RunArchive(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunReport(CliContext& ctx, const QCommandLineParser& args);
+int RunReportVerify(CliContext& ctx, const QStringList& positional);
 int RunMeasurement(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 int RunCalibration(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional);
 

@@ -1,5 +1,7 @@
 #include "cli_frontend.h"
 
+#include "archive/text_safety.h"
+
 #include <QDateTime>
 #include <QTextStream>
 #include <cstdio>
@@ -23,7 +25,9 @@ QString TerminalText(const QString& text)
     QString shown;
     shown.reserve(text.size());
     for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control || c == u'\n' || c == u'\t')
+        if (archive::IsBidiControl(c))  // it would turn what follows around on the terminal
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else if (c.category() != QChar::Other_Control || c == u'\n' || c == u'\t')
             shown += c;
         else
             shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
@@ -89,7 +93,7 @@ bool CliFrontend::confirmLoss(const QString& text)
 {
     if (confirmLoss_)
         return true;
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", TerminalText(text).toLocal8Bit().constData());
     return !assumeYes_ && askOnTerminal(text);
 }
 

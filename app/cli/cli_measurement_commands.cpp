@@ -48,14 +48,18 @@ bool IsSet(const QCommandLineParser& args, const char* name)
     return args.isSet(QString::fromLatin1(name));
 }
 
-// A time option into `out`; false after saying what is wrong.
+// A time option into `out`; false after saying what is wrong. A placement
+// is a time: a date alone would start it at midnight, and the hours
+// discarded after placement would discard the wrong hours.
 bool ReadTime(const QCommandLineParser& args, const char* name, bool isEnd, QDateTime* out)
 {
     if (!IsSet(args, name))
         return true;
-    const std::optional<QDateTime> t = archive::ParseTimeBound(Value(args, name), isEnd);
+    QString problem;
+    const std::optional<QDateTime> t =
+        archive::ParseGivenTime(QString::fromLatin1(name), Value(args, name), isEnd, false, &problem);
     if (!t) {
-        Fail(QStringLiteral("--%1 %2 is not an ISO 8601 date or date-time").arg(QLatin1String(name), Value(args, name)));
+        Fail(problem);
         return false;
     }
     *out = *t;
@@ -121,6 +125,17 @@ void PrintJson(const QJsonValue& value)
     PrintLine(QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
 }
 
+// A value on one line of a listing: a line break or a tab in it would
+// start a row or a column of its own.
+QString OneLine(QString text)
+{
+    text.replace(u'\\', QLatin1String("\\\\"));
+    text.replace(u'\n', QLatin1String("\\n"));
+    text.replace(u'\r', QLatin1String("\\r"));
+    text.replace(u'\t', QLatin1String("\\t"));
+    return text;
+}
+
 // "name: value" lines of every field that holds something.
 void PrintMeasurement(const Measurement& m)
 {
@@ -128,7 +143,7 @@ void PrintMeasurement(const Measurement& m)
     for (auto it = o.begin(); it != o.end(); ++it) {
         const QString value = it.value().isDouble() ? QString::number(it.value().toInteger()) : it.value().toString();
         if (!value.isEmpty())
-            PrintLine(QStringLiteral("%1: %2").arg(it.key(), value));
+            PrintLine(QStringLiteral("%1: %2").arg(it.key(), OneLine(value)));
     }
 }
 
@@ -140,7 +155,7 @@ QString ListLine(const Measurement& m)
             where.append(part);
     return QStringLiteral("%1\t%2\t%3\t%4\t%5")
         .arg(m.id)
-        .arg(m.serial, TimeText(m.from), TimeText(m.to), where.join(QStringLiteral(", ")));
+        .arg(OneLine(m.serial), TimeText(m.from), TimeText(m.to), OneLine(where.join(QStringLiteral(", "))));
 }
 
 std::optional<qint64> IdArgument(const QStringList& positional)
@@ -153,14 +168,33 @@ std::optional<qint64> IdArgument(const QStringList& positional)
     return std::nullopt;
 }
 
-int AddMeasurement(MeasurementBook& book, const QCommandLineParser& args)
+// A probe the archive does not know is a wrong value (exit 2) wherever it is given.
+std::optional<int> UnknownProbe(archive::Archive& archive, const QString& serial)
+{
+    if (archive.HasProbe(serial))
+        return std::nullopt;
+    if (!archive.LastFailure().Text().isEmpty())
+        return Fail(archive.LastFailure().Text());
+    Fail(QStringLiteral("the archive holds no probe %1 (archive probes lists them)").arg(serial));
+    return kUsage;
+}
+
+// What add and edit refuse alike, with the same exit status.
+std::optional<int> WrongMeasurement(archive::Archive& archive, const Measurement& m)
+{
+    if (const QString problem = archive::MeasurementProblem(m); !problem.isEmpty())
+        return Fail(problem), kUsage;
+    return UnknownProbe(archive, m.serial);
+}
+
+int AddMeasurement(archive::Archive& archive, MeasurementBook& book, const QCommandLineParser& args)
 {
     Measurement m;
     m.serial = args.value(QStringLiteral("serial"));
     if (!ApplyOptions(args, m))
         return kUsage;
-    if (const QString problem = archive::MeasurementProblem(m); !problem.isEmpty())
-        return Fail(problem), kUsage;
+    if (const std::optional<int> wrong = WrongMeasurement(archive, m))
+        return *wrong;
     const std::optional<qint64> id = book.Add(m);
     if (!id)
         return Fail(book.LastFailure().Text());
@@ -185,7 +219,8 @@ int ListMeasurements(MeasurementBook& book, const QCommandLineParser& args)
     return kOk;
 }
 
-int ChangeMeasurement(MeasurementBook& book, const QCommandLineParser& args, const QString& action, qint64 id)
+int ChangeMeasurement(archive::Archive& archive, MeasurementBook& book, const QCommandLineParser& args,
+                      const QString& action, qint64 id)
 {
     bool missing = false;
     std::optional<Measurement> m = book.Find(id, &missing);
@@ -206,6 +241,8 @@ int ChangeMeasurement(MeasurementBook& book, const QCommandLineParser& args, con
         m->serial = args.value(QStringLiteral("serial"));
     if (!ApplyOptions(args, *m))
         return kUsage;
+    if (const std::optional<int> wrong = WrongMeasurement(archive, *m))
+        return *wrong;
     return book.Update(*m) ? kOk : Fail(book.LastFailure().Text());
 }
 
@@ -220,7 +257,7 @@ bool ReadDate(const QCommandLineParser& args, const char* name, QDate* out)
     return false;
 }
 
-int SetCalibration(MeasurementBook& book, const QCommandLineParser& args)
+int SetCalibration(archive::Archive& archive, MeasurementBook& book, const QCommandLineParser& args)
 {
     Calibration c;
     c.serial = args.value(QStringLiteral("serial"));
@@ -236,6 +273,8 @@ int SetCalibration(MeasurementBook& book, const QCommandLineParser& args)
     }
     if (const QString problem = archive::CalibrationProblem(c); !problem.isEmpty())
         return Fail(problem), kUsage;
+    if (const std::optional<int> unknown = UnknownProbe(archive, c.serial))
+        return *unknown;
     return book.SetCalibration(c) ? kOk : Fail(book.LastFailure().Text());
 }
 
@@ -296,10 +335,10 @@ int RunMeasurement(CliContext& ctx, const QCommandLineParser& args, const QStrin
         return kFailed;
     MeasurementBook book(archive);
     if (action == QLatin1String("add"))
-        return AddMeasurement(book, args);
+        return AddMeasurement(archive, book, args);
     if (action == QLatin1String("list"))
         return ListMeasurements(book, args);
-    return ChangeMeasurement(book, args, action, *id);
+    return ChangeMeasurement(archive, book, args, action, *id);
 }
 
 int RunCalibration(CliContext& ctx, const QCommandLineParser& args, const QStringList& positional)
@@ -315,7 +354,7 @@ int RunCalibration(CliContext& ctx, const QCommandLineParser& args, const QStrin
     if (!OpenArchive(ctx, archive, action == QLatin1String("set")))
         return kFailed;
     MeasurementBook book(archive);
-    return action == QLatin1String("set") ? SetCalibration(book, args) : ShowCalibration(book, args);
+    return action == QLatin1String("set") ? SetCalibration(archive, book, args) : ShowCalibration(book, args);
 }
 
 }  // namespace kestrel::cli

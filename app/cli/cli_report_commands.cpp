@@ -85,6 +85,26 @@ QString OutPath(const QCommandLineParser& args)
     return out;
 }
 
+// A picture of nothing is a wrong request (exit 2), as a report of nothing is.
+std::optional<int> RefuseEmptyRange(Archive& archive, const ChartRequest& request, bool spectra)
+{
+    archive::TimeRange range = request.range;
+    QString error;
+    if (!picture::ResolveRange(archive, request.serial, &range, nullptr, &error))
+        return Fail(error);
+    qint64 records = 0, spectrumCount = 0, readings = 0;
+    const bool timed = range.from.isValid() && range.to.isValid();
+    if (timed && !archive.CountRange(request.serial, range, &records, &spectrumCount, &readings))
+        return Fail(archive.LastFailure().Text());
+    if ((spectra ? spectrumCount : records) > 0)
+        return std::nullopt;
+    Fail(QStringLiteral("%1 %2 – %3: no %4 in the period")
+             .arg(request.serial, range.from.isValid() ? archive::IsoWithOffset(range.from) : QString(),
+                  range.to.isValid() ? archive::IsoWithOffset(range.to) : QString(),
+                  spectra ? QStringLiteral("spectrum") : QStringLiteral("record")));
+    return kUsage;
+}
+
 }  // namespace
 
 // plot history --measurement ID: the measurement's probe and period, its
@@ -134,6 +154,8 @@ int RunPlot(CliContext& ctx, const QCommandLineParser& args, const QStringList& 
         return kFailed;
     if (ofMeasurement && !TakeMeasurement(archive, args, &request, &marks.shadeUntil))
         return kUsage;
+    if (const std::optional<int> empty = RefuseEmptyRange(archive, request, what == QLatin1String("spectra")))
+        return *empty;
     QString error;
     picture::Drawing drawing;
     bool wrongMethod = false;

@@ -95,10 +95,12 @@ const CommandHelp kCommands[] = {
      "  archive records --serial S [--from T] [--to T] [--format csv|jsonl] [--unit bq|pci] [--out FILE]\n"
      "  archive spectra --serial S [--from T] [--to T] [--format csv|jsonl] [--out FILE]\n"
      "  archive import FILE... [--offset +HH:MM] [--speed 19200|115200] [--serial S] [--json]\n"
-     "  archive delete --serial S [--from T] [--to T] [--yes]\n"
+     "  archive delete --serial S [--from T] [--to T] [--yes] [--measured-too]\n"
      "                      the lasting archive of every download (ARCHIVE/archive.sqlite):\n"
      "                      its probes, its records and spectra as CSV or JSON Lines,\n"
-     "                      working copies (SN_*.MDB) added to it, a range deleted;\n"
+     "                      working copies (SN_*.MDB) added to it, a range deleted (a range\n"
+     "                      that measurements use only after a second yes on the terminal\n"
+     "                      or with --measured-too, naming them);\n"
      "                      T is an ISO 8601 date or date-time, local time without an offset;\n"
      "                      an import converts the probe's times with --offset, else the offset\n"
      "                      last measured on that probe, else the PC's, and says which; files\n"
@@ -123,7 +125,11 @@ const CommandHelp kCommands[] = {
      "                      of every figure (default 4 for a measurement, 0 for a range);\n"
      "                      reference levels eu 300 Bq/m³ (default), us 148 Bq/m³, who 100 Bq/m³,\n"
      "                      or a VALUE in the report's unit; a range without records is refused\n"
-     "                      (exit status 2)\n"},
+     "                      (exit status 2); every report is entered in the archive with its\n"
+     "                      identifier (unique, also within one second) and SHA-256\n"
+     "  report verify FILE.pdf\n"
+     "                      whether FILE is a report this archive issued, unchanged (exit\n"
+     "                      status 0); an altered or unknown file exits with 1, saying which\n"},
     {"measurement",
      "  measurement add --serial S --from T --to T [--site TEXT] [--building TEXT] [--floor TEXT]\n"
      "                  [--room TEXT] [--position TEXT] [--client TEXT]\n"
@@ -229,6 +235,7 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("offset"), QStringLiteral("the probe clock's UTC offset"), QStringLiteral("+HH:MM")},
         {QStringLiteral("speed"), QStringLiteral("the probe's link speed"), QStringLiteral("baud")},
         {QStringLiteral("discard-unarchived"), QStringLiteral("delete items the archive does not hold")},
+        {QStringLiteral("measured-too"), QStringLiteral("delete archived items that measurements use")},
         {QStringLiteral("allow-unarchived"), QStringLiteral("set the probe clock before its records are archived")},
         {QStringLiteral("measurement"), QStringLiteral("measurement ID"), QStringLiteral("id")},
         {QStringLiteral("discard-hours"), QStringLiteral("hours left out after placement"), QStringLiteral("hours")},
@@ -396,6 +403,8 @@ int main(int argc, char** argv)
         return RunArchive(ctx, parser, positional);
     if (command == QLatin1String("plot"))
         return RunPlot(ctx, parser, positional);
+    if (command == QLatin1String("report") && positional.value(1) == QLatin1String("verify"))
+        return RunReportVerify(ctx, positional);
     if (command == QLatin1String("report"))
         return RunReport(ctx, parser);
     if (command == QLatin1String("measurement"))

@@ -27,10 +27,12 @@ constexpr int kApplicationId = 0x4B474152;
 constexpr const char* kCreateRecordsByUtc =
     "CREATE INDEX records_by_utc ON records (probe_id, utc_s, seq, rn_a, rn_ac, temperature, humidity, flags)";
 
-// Measurements and calibrations name their probe by serial, so a
-// calibration may be entered before the probe's first download.
+// Measurements and calibrations name their probe by serial; both are
+// entered only for a probe the archive knows (a download or import made it).
+// AUTOINCREMENT: an issued report names its measurements by id, so an id
+// once given is never given again, not even after the newest is deleted.
 constexpr const char* kCreateMeasurements =
-    "CREATE TABLE measurements (id INTEGER PRIMARY KEY, serial TEXT NOT NULL, "
+    "CREATE TABLE measurements (id INTEGER PRIMARY KEY AUTOINCREMENT, serial TEXT NOT NULL, "
     "from_utc_s INTEGER NOT NULL, from_offset_s INTEGER NOT NULL, to_utc_s INTEGER NOT NULL, "
     "to_offset_s INTEGER NOT NULL, purpose TEXT NOT NULL DEFAULT '', closed_since_utc_s INTEGER, "
     "closed_since_offset_s INTEGER, discard_hours INTEGER NOT NULL DEFAULT 4, created_utc_s INTEGER NOT NULL, "
@@ -43,6 +45,13 @@ constexpr const char* kCreateCalibrations =
     "CREATE TABLE calibrations (id INTEGER PRIMARY KEY, serial TEXT NOT NULL, calibrated_on TEXT NOT NULL, "
     "laboratory TEXT NOT NULL DEFAULT '', certificate TEXT NOT NULL DEFAULT '', uncertainty_pct REAL, "
     "due_on TEXT, entered_utc_s INTEGER NOT NULL)";
+// Every report issued from the archive: its identifier (unique, so two
+// reports of one second differ), when, of what, and the SHA-256 of the file
+// as written, so a PDF shown later can be checked against it.
+constexpr const char* kCreateIssuedReports =
+    "CREATE TABLE issued_reports (id INTEGER PRIMARY KEY AUTOINCREMENT, report_id TEXT NOT NULL UNIQUE, "
+    "issued_utc_s INTEGER NOT NULL, issued_offset_s INTEGER NOT NULL, measurements TEXT NOT NULL DEFAULT '', "
+    "serials TEXT NOT NULL DEFAULT '', sha256 TEXT NOT NULL DEFAULT '')";
 
 const char* const kCreate[] = {
     "CREATE TABLE probes (id INTEGER PRIMARY KEY, serial TEXT NOT NULL UNIQUE, "
@@ -69,6 +78,7 @@ const char* const kCreate[] = {
     "PRIMARY KEY (probe_id, utc_s)) WITHOUT ROWID",
     kCreateMeasurements,
     kCreateCalibrations,
+    kCreateIssuedReports,
 };
 
 // Archives of schema 1 kept both methods of every record, the one a 19200
@@ -186,12 +196,26 @@ QString MigrateFrom2(QSqlDatabase& db)
     return RunAll(db, {"DROP INDEX records_by_utc", kCreateRecordsByUtc, kCreateMeasurements, kCreateCalibrations});
 }
 
+// Schema 4 gives measurement ids that are never reused and the register of
+// issued reports. SQLite adds AUTOINCREMENT only to a new table: the rows are
+// copied with their ids, and the highest of them starts the sequence.
+QString MigrateFrom3(QSqlDatabase& db)
+{
+    return RunAll(db, {"ALTER TABLE measurements RENAME TO measurements_3",
+                       kCreateMeasurements,
+                       "INSERT INTO measurements SELECT * FROM measurements_3", "DROP TABLE measurements_3"});
+}
+
 QString Migrate(QSqlDatabase& db, qint64 version)
 {
     // Schema 1's migration makes the item tables (and their index) anew.
     QString error = version == 1 ? MigrateFrom1(db) : QString();
-    if (error.isEmpty())
+    if (error.isEmpty() && version < 3)
         error = version == 1 ? RunAll(db, {kCreateMeasurements, kCreateCalibrations}) : MigrateFrom2(db);
+    else if (error.isEmpty())
+        error = MigrateFrom3(db);
+    if (error.isEmpty())
+        error = RunAll(db, {kCreateIssuedReports});
     if (!error.isEmpty())
         return QStringLiteral("the archive could not be brought to schema %1: %2").arg(kSchemaVersion).arg(error);
     return SetVersion(db);

@@ -1,7 +1,10 @@
 #include "archive/archive_time.h"
 
+#include "archive/archive_summary.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QVector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,20 +45,63 @@ std::optional<int> OffsetSeconds(const QString& zone)
     return zone.startsWith(u'-') ? -seconds : seconds;
 }
 
+// The PC zone's offsets that put `wall` on the clock: none, one, or two.
+QVector<int> OffsetsShowing(const QDateTime& wall)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    QVector<int> offsets;
+    // A zone changes its offset at most once in a day: the offsets half a
+    // day either side are every one that can show this wall-clock time.
+    for (const qint64 side : {-43200, 43200}) {
+        const int offset = zone.offsetFromUtc(wall.addSecs(side));
+        const QDateTime utc = wall.addSecs(-offset);
+        if (zone.offsetFromUtc(utc) == offset && !offsets.contains(offset))
+            offsets.append(offset);
+    }
+    return offsets;
+}
+
+}  // namespace
+
+QString LocalTimeProblem(const QDate& date, const QTime& clock)
+{
+    const QDateTime wall(date, clock, Qt::UTC);  // the wall-clock reading, not a UTC time
+    const QVector<int> offsets = OffsetsShowing(wall);
+    const QString text = wall.toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
+    if (offsets.isEmpty())
+        return QStringLiteral("%1 does not exist in the PC's time zone (the clocks skip it at a daylight-saving "
+                              "change); give the time with its UTC offset (%1%2)")
+            .arg(text, OffsetText(QTimeZone::systemTimeZone().offsetFromUtc(wall.addSecs(-43200))));
+    if (offsets.size() > 1)
+        return QStringLiteral("%1 occurs twice in the PC's time zone (at UTC%2 and at UTC%3, a daylight-saving "
+                              "change); give the time with its UTC offset (%1%2 or %1%3)")
+            .arg(text, OffsetText(offsets[0]), OffsetText(offsets[1]));
+    return {};
+}
+
+namespace {
+
+// The date and the time of day a bound's text gives (a date alone: its
+// start, or its last moment for an end); false when they are no date or time.
+bool WallClock(const QRegularExpressionMatch& m, bool isEnd, QDate* date, QTime* clock)
+{
+    *date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const bool hasClock = m.capturedLength(4) > 0;
+    const QString fraction = m.captured(7);
+    const int millis = fraction.isEmpty() ? 0 : (fraction + QStringLiteral("00")).left(3).toInt();
+    *clock = hasClock ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), millis)
+                      : (isEnd ? QTime(23, 59, 59, 999) : QTime(0, 0));
+    return date->isValid() && clock->isValid();
+}
+
 }  // namespace
 
 std::optional<QDateTime> ParseTimeBound(const QString& text, bool isEnd)
 {
     const QRegularExpressionMatch m = BoundPattern().match(text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const bool hasClock = m.capturedLength(4) > 0;
-    const QString fraction = m.captured(7);
-    const int millis = fraction.isEmpty() ? 0 : (fraction + QStringLiteral("00")).left(3).toInt();
-    const QTime clock = hasClock ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), millis)
-                                 : (isEnd ? QTime(23, 59, 59, 999) : QTime(0, 0));
-    if (!date.isValid() || !clock.isValid())
+    QDate date;
+    QTime clock;
+    if (!m.hasMatch() || !WallClock(m, isEnd, &date, &clock))
         return std::nullopt;
     const QString zone = m.captured(8);
     if (zone.isEmpty())
@@ -64,6 +110,33 @@ std::optional<QDateTime> ParseTimeBound(const QString& text, bool isEnd)
     if (!offset)
         return std::nullopt;
     return QDateTime(date, clock, Qt::OffsetFromUTC, *offset);
+}
+
+std::optional<QDateTime> ParseGivenTime(const QString& name, const QString& text, bool isEnd, bool dateAlone,
+                                        QString* problem)
+{
+    const std::optional<QDateTime> time = ParseTimeBound(text, isEnd);
+    const QRegularExpressionMatch m = BoundPattern().match(text.trimmed());
+    if (!time) {
+        *problem = QStringLiteral("--%1 %2 is not an ISO 8601 date or date-time (2026-03-01, 2026-03-01T14:00, "
+                                  "2026-03-01T14:00:00+01:00)").arg(name, text);
+        return std::nullopt;
+    }
+    if (!dateAlone && m.capturedLength(4) == 0) {
+        *problem = QStringLiteral("--%1 %2 is a date alone: give the time of day as well (%2T14:30, or "
+                                  "%2T14:30+01:00 with its UTC offset)").arg(name, text.trimmed());
+        return std::nullopt;
+    }
+    QDate date;
+    QTime clock;
+    if (m.captured(8).isEmpty() && WallClock(m, isEnd, &date, &clock)) {
+        const QString local = LocalTimeProblem(date, clock);
+        if (!local.isEmpty()) {
+            *problem = QStringLiteral("--%1 %2").arg(name, local);
+            return std::nullopt;
+        }
+    }
+    return time;
 }
 
 namespace {

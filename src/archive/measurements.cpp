@@ -1,10 +1,15 @@
 #include "archive/measurements.h"
 
+#include "archive/archive_time.h"
+#include "archive/text_safety.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <limits>
 
 namespace kestrel::archive {
 
@@ -145,10 +150,32 @@ std::optional<Purpose> PurposeOfKey(const QString& key)
     return std::nullopt;
 }
 
+namespace {
+
+// Conditions, deviations, notes and recommendation (the last four text
+// columns) are written in lines; every other text is one line.
+constexpr int kMultiLineColumns = 4;
+
+QString UnsafeFieldProblem(const Measurement& m)
+{
+    const QStringList values = TextValues(m);
+    for (int i = 0; i < values.size(); ++i) {
+        const bool multiLine = i >= values.size() - kMultiLineColumns;
+        const QString problem = UnsafeTextProblem(QString::fromLatin1(kTextColumns[i]), values[i], multiLine);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
+}  // namespace
+
 QString MeasurementProblem(const Measurement& m)
 {
     if (m.serial.isEmpty())
         return QStringLiteral("a measurement needs the probe's serial number");
+    if (const QString unsafe = UnsafeFieldProblem(m); !unsafe.isEmpty())
+        return unsafe;
     if (!m.from.isValid() || !m.to.isValid())
         return QStringLiteral("a measurement needs its start and end");
     if (m.to <= m.from)
@@ -164,11 +191,28 @@ QString CalibrationProblem(const Calibration& c)
         return QStringLiteral("a calibration needs the probe's serial number");
     if (!c.date.isValid())
         return QStringLiteral("a calibration needs its date");
+    for (const auto& [field, text] : {std::pair{"laboratory", &c.laboratory}, std::pair{"certificate", &c.certificate}})
+        if (const QString unsafe = UnsafeTextProblem(QString::fromLatin1(field), *text, false); !unsafe.isEmpty())
+            return unsafe;
     if (c.uncertaintyPercent && !(*c.uncertaintyPercent >= 0 && *c.uncertaintyPercent < 100))
         return QStringLiteral("the calibration's uncertainty is a percentage from 0 to 100");
     if (c.due.isValid() && c.due < c.date)
         return QStringLiteral("the next calibration cannot be due before this one");
     return {};
+}
+
+QString NameMeasurements(const QVector<Measurement>& measurements)
+{
+    QStringList names;
+    for (const Measurement& m : measurements) {
+        QStringList where;
+        for (const QString& part : {m.site, m.building, m.floor, m.room})
+            if (!part.trimmed().isEmpty())
+                where.append(part.trimmed());
+        where.append(QStringLiteral("%1 – %2").arg(IsoWithOffset(m.from), IsoWithOffset(m.to)));
+        names.append(QStringLiteral("%1 (%2)").arg(m.id).arg(where.join(QStringLiteral(", "))));
+    }
+    return names.join(QStringLiteral("; "));
 }
 
 MeasurementBook::MeasurementBook(Archive& archive) : archive_(archive) {}
@@ -186,11 +230,8 @@ std::optional<qint64> MeasurementBook::Add(const Measurement& m)
         Fail(problem);
         return std::nullopt;
     }
-    if (!archive_.HasProbe(m.serial)) {
-        Fail(archive_.LastFailure().Text().isEmpty() ? QStringLiteral("the archive holds no probe %1").arg(m.serial)
-                                            : archive_.LastFailure().Text());
+    if (!ProbeKnown(m.serial))
         return std::nullopt;
-    }
     QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
     const QString marks = QStringLiteral("?,").repeated(kFixedColumns + int(std::size(kTextColumns)));
     q.prepare(QStringLiteral("INSERT INTO measurements (%1) VALUES (%2)").arg(Columns(), marks.chopped(1)));
@@ -202,11 +243,21 @@ std::optional<qint64> MeasurementBook::Add(const Measurement& m)
     return q.lastInsertId().toLongLong();
 }
 
+bool MeasurementBook::ProbeKnown(const QString& serial)
+{
+    if (archive_.HasProbe(serial))
+        return true;
+    return Fail(archive_.LastFailure().Text().isEmpty() ? QStringLiteral("the archive holds no probe %1").arg(serial)
+                                                        : archive_.LastFailure().Text());
+}
+
 bool MeasurementBook::Update(const Measurement& m)
 {
     error_ = {};
     if (const QString problem = MeasurementProblem(m); !problem.isEmpty())
         return Fail(problem);
+    if (!ProbeKnown(m.serial))
+        return false;
     QStringList assignments;
     for (const QString& column : Columns().split(u','))
         assignments.append(column + QStringLiteral(" = ?"));
@@ -267,11 +318,31 @@ bool MeasurementBook::List(const QString& serial, QVector<Measurement>* out)
     return true;
 }
 
+bool MeasurementBook::Overlapping(const QString& serial, const TimeRange& range, QVector<Measurement>* out)
+{
+    error_ = {};
+    QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
+    q.prepare(QStringLiteral("SELECT id,%1 FROM measurements WHERE serial = ? AND to_utc_s >= ? AND from_utc_s <= ? "
+                             "ORDER BY from_utc_s, id")
+                  .arg(Columns()));
+    q.addBindValue(serial);
+    q.addBindValue(range.from.isValid() ? range.from.toSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+    q.addBindValue(range.to.isValid() ? range.to.toSecsSinceEpoch() : std::numeric_limits<qint64>::max());
+    if (!q.exec())
+        return Fail(Describe(q));
+    while (q.next())
+        out->append(MeasurementOfRow(q));
+    return true;
+}
+
 bool MeasurementBook::SetCalibration(const Calibration& c)
 {
     error_ = {};
     if (const QString problem = CalibrationProblem(c); !problem.isEmpty())
         return Fail(problem);
+    // A mistyped serial would keep the certificate where no report finds it.
+    if (!ProbeKnown(c.serial))
+        return false;
     QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
     q.prepare(QStringLiteral("INSERT INTO calibrations (serial, calibrated_on, laboratory, certificate, "
                              "uncertainty_pct, due_on, entered_utc_s) VALUES (?,?,?,?,?,?,?)"));

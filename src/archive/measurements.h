@@ -63,6 +63,8 @@ struct Calibration {
 // What is wrong with a measurement before it is kept; empty when nothing.
 QString MeasurementProblem(const Measurement& m);
 QString CalibrationProblem(const Calibration& c);
+// "3 (Cellar, 2026-02-02T08:00:00+01:00 – …)" for each, joined with "; ".
+QString NameMeasurements(const QVector<Measurement>& measurements);
 
 // Uses the archive's connection; lives no longer than the archive.
 class MeasurementBook {
@@ -78,7 +80,11 @@ public:
     std::optional<Measurement> Find(qint64 id, bool* missing = nullptr);
     // Every measurement, or the probe's, newest placement first.
     bool List(const QString& serial, QVector<Measurement>* out);
+    // The probe's measurements whose period meets the range (open ends
+    // reach every time), earliest first.
+    bool Overlapping(const QString& serial, const TimeRange& range, QVector<Measurement>* out);
 
+    // Refused for a probe the archive does not know.
     bool SetCalibration(const Calibration& c);
     // The newest calibration entered for the probe; nullopt when none.
     std::optional<Calibration> CalibrationOf(const QString& serial);
@@ -87,6 +93,8 @@ public:
 
 private:
     bool Fail(const QString& text);
+    // Measurements and calibrations are of probes the archive knows.
+    bool ProbeKnown(const QString& serial);
     Archive& archive_;
     Failure error_;
 };

@@ -3,6 +3,7 @@
 // imported working copies and foreign files.
 #include "archive/archive.h"
 #include "archive/archive_formats.h"
+#include "archive/archive_schema.h"
 #include "archive/archive_time.h"
 #include "archive/archive_values.h"
 #include "archive/measurements.h"
@@ -474,7 +475,8 @@ TEST(ArchiveOpen, AnArchiveOfSchemaTwoGainsMeasurements)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("to-schema-2"));
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
-        for (const char* sql : {"DROP TABLE measurements", "DROP TABLE calibrations", "DROP INDEX records_by_utc",
+        for (const char* sql : {"DROP TABLE measurements", "DROP TABLE calibrations", "DROP TABLE issued_reports",
+                                "DROP INDEX records_by_utc",
                                 "CREATE INDEX records_by_utc ON records (probe_id, utc_s, rn_a, rn_ac, temperature, "
                                 "humidity, flags)",
                                 "PRAGMA user_version = 2"})
@@ -554,7 +556,7 @@ TEST(ArchiveOpen, AnArchiveOfThePreviousVersionIsMigrated)
     ASSERT_TRUE(db.open());
     QSqlQuery version(QStringLiteral("PRAGMA user_version"), db);
     ASSERT_TRUE(version.next());
-    EXPECT_EQ(version.value(0).toInt(), 3);
+    EXPECT_EQ(version.value(0).toInt(), archive::kSchemaVersion);
     version.finish();
     db.close();
     db = QSqlDatabase();

@@ -243,8 +243,8 @@ TEST_F(CliReport, SurveysAndEmptyRangesOnTheCommandLine)
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("no.pdf"))));
 
     const CliRun bad = Run({QStringLiteral("measurement"), QStringLiteral("add"), QStringLiteral("--serial"),
-                            QStringLiteral("RN-0042"), QStringLiteral("--from"), QStringLiteral("2026-02-04"),
-                            QStringLiteral("--to"), QStringLiteral("2026-02-01"), QStringLiteral("--purpose"),
+                            QStringLiteral("RN-0042"), QStringLiteral("--from"), QStringLiteral("2026-02-04T08:00"),
+                            QStringLiteral("--to"), QStringLiteral("2026-02-01T08:00"), QStringLiteral("--purpose"),
                             QStringLiteral("long-term")});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("end must be after its start"))) << bad.err.toStdString();

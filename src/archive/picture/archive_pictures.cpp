@@ -1,8 +1,11 @@
 #include "archive/picture/archive_pictures.h"
 
 #include "archive/archive_slices.h"
+#include "archive/archive_summary.h"
+#include "archive/issued_reports.h"
 #include "archive/picture/spectrum_chart.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <algorithm>
@@ -49,10 +52,14 @@ bool ResolveMethod(archive::Archive& archive, const QString& serial, const archi
 
 namespace {
 
+// Each end with the UTC offset it is read in, as the report gives its times.
 QString PeriodTitle(const QString& serial, const archive::TimeRange& range)
 {
-    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
-    return QStringLiteral("%1   %2 – %3").arg(serial, range.from.toString(format), range.to.toString(format));
+    const auto stamp = [](const QDateTime& t) {
+        return QStringLiteral("%1 UTC%2").arg(t.toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                                             archive::OffsetText(t.offsetFromUtc()));
+    };
+    return QStringLiteral("%1   %2 – %3").arg(serial, stamp(range.from), stamp(range.to));
 }
 
 }  // namespace
@@ -214,8 +221,46 @@ bool BuildRoom(archive::Archive& archive, const ReportRequest& report, ReportRoo
     return true;
 }
 
-ReportOutcome WriteRooms(const QVector<ReportRoom>& rooms, const ReportRequest& report, const QString& path,
-                         QString* error)
+archive::IssuedReport IssuedOf(const QVector<ReportRoom>& rooms, const QDateTime& created)
+{
+    archive::IssuedReport issued{ReportIdentifier(rooms, created), created, {}, {}, {}};
+    for (const ReportRoom& room : rooms) {
+        if (room.measurement)
+            issued.measurements.append(room.measurement->id);
+        if (!issued.serials.contains(room.probe.serial))
+            issued.serials.append(room.probe.serial);
+    }
+    return issued;
+}
+
+// Every report the archive issues is entered in it under an identifier no
+// other report has, with the SHA-256 of the file as written.
+bool IssueReport(archive::Archive& archive, const QVector<ReportRoom>& rooms, ReportRequest report,
+                 const QString& path, QString* error)
+{
+    if (!report.created.isValid())
+        report.created = QDateTime::currentDateTime();
+    archive::IssuedReports issued(archive);
+    const std::optional<QString> identifier = issued.Reserve(IssuedOf(rooms, report.created));
+    if (!identifier) {
+        *error = issued.LastFailure().Text();
+        return false;
+    }
+    report.identifier = *identifier;
+    QString sha256;
+    if (!WriteReportPdf(rooms, report, path, error, &sha256)) {
+        issued.Drop(*identifier);
+        return false;
+    }
+    if (issued.SetHash(*identifier, sha256))
+        return true;
+    *error = issued.LastFailure().Text();
+    QFile::remove(path);  // a report the archive cannot vouch for is not handed out
+    return false;
+}
+
+ReportOutcome WriteRooms(archive::Archive& archive, const QVector<ReportRoom>& rooms, const ReportRequest& report,
+                         const QString& path, QString* error)
 {
     for (const ReportRoom& room : rooms) {
         if (room.stats.count == 0) {
@@ -225,7 +270,7 @@ ReportOutcome WriteRooms(const QVector<ReportRoom>& rooms, const ReportRequest& 
             return ReportOutcome::NoRecords;
         }
     }
-    return WriteReportPdf(rooms, report, path, error) ? ReportOutcome::Written : ReportOutcome::Failed;
+    return IssueReport(archive, rooms, report, path, error) ? ReportOutcome::Written : ReportOutcome::Failed;
 }
 
 }  // namespace
@@ -244,7 +289,7 @@ ReportOutcome ArchiveReport(archive::Archive& archive, const ChartRequest& reque
     ReportRoom room;
     if (!BuildRoom(archive, report, &room, error))
         return ReportOutcome::Failed;
-    return WriteRooms({room}, report, path, error);
+    return WriteRooms(archive, {room}, report, path, error);
 }
 
 ReportOutcome ArchiveMeasurementReport(archive::Archive& archive, const QVector<archive::Measurement>& measurements,
@@ -273,7 +318,7 @@ ReportOutcome ArchiveMeasurementReport(archive::Archive& archive, const QVector<
             return ReportOutcome::Failed;
         rooms.append(room);
     }
-    return WriteRooms(rooms, report, path, error);
+    return WriteRooms(archive, rooms, report, path, error);
 }
 
 }  // namespace kestrel::picture

@@ -56,11 +56,16 @@ void ReportLayout::DrawHeader()
     y = kMargin + kHeaderHeight - 14;
 }
 
+// What was being written goes on in its own font and colour.
 void ReportLayout::NewPage()
 {
+    const QFont font = painter_.font();
+    const QPen pen = painter_.pen();
     writer_.newPage();
     ++page_;
     DrawHeader();
+    painter_.setFont(font);
+    painter_.setPen(pen);
 }
 
 void ReportLayout::Need(double height)
@@ -110,6 +115,13 @@ void ReportLayout::Rows(const QVector<LabelledValue>& rows)
         const QRectF valueBox(valueX, y, valueWidth, 400);
         const double height = std::max(painter_.boundingRect(labelBox, Qt::TextWordWrap, row.label).height(),
                                        painter_.boundingRect(valueBox, Qt::TextWordWrap, row.value).height());
+        if (FlowsOn(height)) {
+            Flow(row.value, valueX, valueWidth, [&] {
+                painter_.drawText(QRectF(kMargin, y, labelWidth, 400), Qt::TextWordWrap, row.label);
+            });
+            y += 1;
+            continue;
+        }
         Need(height);
         painter_.drawText(QRectF(kMargin, y, labelWidth, height + 1), Qt::TextWordWrap, row.label);
         painter_.drawText(QRectF(valueX, y, valueWidth, height + 1), Qt::TextWordWrap, row.value);
@@ -122,11 +134,76 @@ void ReportLayout::Paragraph(const QString& text, bool bold, const QColor& colou
     Font(kBodySize, bold);
     const QRectF box(kMargin, y, kTextWidth, 400);
     const QRectF used = painter_.boundingRect(box, Qt::TextWordWrap, text);
-    Need(used.height() + 4);
     painter_.setPen(colour);
+    if (FlowsOn(used.height() + 4)) {
+        Flow(text, kMargin, kTextWidth, [] {});
+        painter_.setPen(Qt::black);
+        y += 4;
+        return;
+    }
+    Need(used.height() + 4);
     painter_.drawText(QRectF(kMargin, y, kTextWidth, used.height() + 2), Qt::TextWordWrap, text);
     painter_.setPen(Qt::black);
     y += used.height() + 4;
+}
+
+// A text taller than a third of a page that does not fit where it stands
+// flows on from here across pages, rather than leaving this one half empty
+// or running off its foot.
+bool ReportLayout::FlowsOn(double height) const
+{
+    return y + height > kPageHeight - kMargin && height > (kPageHeight - 2 * kMargin) / 3;
+}
+
+// How much of `text` (up to a break between words or lines) fits a box
+// `width` wide and `height` high in the current font; 0 when no word does.
+qsizetype ReportLayout::FittingLength(const QString& text, double width, double height)
+{
+    QVector<qsizetype> breaks;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i].isSpace() && !text[i - 1].isSpace())
+            breaks.append(i);
+    }
+    breaks.append(text.size());
+    qsizetype low = 0, high = breaks.size();  // breaks[low - 1] fits, breaks[high] does not
+    while (low < high) {
+        const qsizetype middle = (low + high) / 2;
+        const QString part = text.left(breaks[middle]);
+        if (painter_.boundingRect(QRectF(0, 0, width, 400), Qt::TextWordWrap, part).height() <= height)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low == 0 ? 0 : breaks[low - 1];
+}
+
+// Draws `text` in a column from `x`, as many lines on each page as it holds;
+// `onEachPage` draws what stands beside the column's top on every page.
+void ReportLayout::Flow(QString text, double x, double width, const std::function<void()>& onEachPage)
+{
+    const double bottom = kPageHeight - kMargin;
+    while (!text.isEmpty()) {
+        const bool atTop = y <= kMargin + kHeaderHeight;
+        qsizetype length = FittingLength(text, width, bottom - y);
+        if (length == 0 && !atTop) {
+            NewPage();
+            continue;
+        }
+        if (length == 0) {  // a word taller than a page: it goes whole, as drawText lays it
+            const qsizetype space = text.indexOf(u' ');
+            length = space > 0 ? space : text.size();
+        }
+        const QString part = text.left(length);
+        const double height = painter_.boundingRect(QRectF(x, y, width, 400), Qt::TextWordWrap, part).height();
+        onEachPage();
+        painter_.drawText(QRectF(x, y, width, height + 1), Qt::TextWordWrap, part);
+        y += height;
+        while (length < text.size() && text[length].isSpace())
+            ++length;
+        text = text.mid(length);
+        if (!text.isEmpty())
+            NewPage();
+    }
 }
 
 // As wide as the widest cell; a header wider than that wraps at its words.
@@ -159,10 +236,11 @@ void ReportLayout::DrawCells(const QStringList& cells, const QVector<double>& wi
     }
 }
 
-// Header cells wrapped in their columns; returns the row's height.
-double ReportLayout::DrawHeaderCells(const QStringList& cells, const QVector<double>& widths, double x, double size)
+// Cells wrapped in their columns; returns the row's height.
+double ReportLayout::DrawWrappedCells(const QStringList& cells, const QVector<double>& widths, double x, double size,
+                                      bool bold)
 {
-    Font(size, true);
+    Font(size, bold);
     double height = size + 4;
     for (qsizetype c = 0; c < widths.size(); ++c) {
         const QRectF box(x, y, widths[c], 200);
@@ -174,21 +252,31 @@ double ReportLayout::DrawHeaderCells(const QStringList& cells, const QVector<dou
     return height;
 }
 
+double ReportLayout::CellsHeight(const QStringList& cells, const QVector<double>& widths, double size)
+{
+    Font(size, false);
+    double height = size + 4;
+    for (qsizetype c = 0; c < widths.size(); ++c)
+        height = std::max(height,
+                          painter_.boundingRect(QRectF(0, 0, widths[c], 400), Qt::TextWordWrap, cells.value(c)).height() + 2);
+    return height;
+}
+
 void ReportLayout::Table(const QStringList& header, const QVector<QStringList>& rows, double size)
 {
     QVector<double> widths = ColumnWidths(header, rows, size);
     double others = 0;
     for (qsizetype c = 1; c < widths.size(); ++c)
         others += widths[c] + kColumnGap;
-    // The first column (a name) gives way, elided, when the figures need the room.
+    // The first column (a name) gives way when the figures need the room:
+    // its names wrap there, whole.
     widths[0] = std::min(widths[0], std::max(40.0, kTextWidth - others));
     const double rowHeight = size + 4;
     Need(4 * rowHeight);
-    y += DrawHeaderCells(header, widths, kMargin, size);
+    y += DrawWrappedCells(header, widths, kMargin, size, true);
     for (const QStringList& row : rows) {
-        Need(rowHeight);
-        DrawCells(row, widths, kMargin, size, false);
-        y += rowHeight;
+        Need(CellsHeight(row, widths, size));
+        y += DrawWrappedCells(row, widths, kMargin, size, false);
     }
 }
 
@@ -211,7 +299,7 @@ void ReportLayout::BlockTable(const QStringList& header, const QVector<QStringLi
         for (int b = 0; b < blocks && next < rows.size(); ++b) {
             const double x = kMargin + b * (blockWidth + blockGap);
             y = top;
-            y += DrawHeaderCells(header, widths, x, size);
+            y += DrawWrappedCells(header, widths, x, size, true);
             for (qsizetype i = 0; i < perBlock && next < rows.size(); ++i, ++next) {
                 DrawCells(rows[next], widths, x, size, false);
                 y += rowHeight;
@@ -228,15 +316,20 @@ void ReportLayout::SignatureLines(const QStringList& labels)
 {
     Font(kBodySize, false);
     const double fieldWidth = (kTextWidth - kColumnGap * (labels.size() - 1)) / std::max<qsizetype>(1, labels.size());
-    Need(3 * kRowHeight);
+    // A long name wraps under its line; the block is as tall as its tallest field.
+    double labelHeight = 2 * kRowHeight;
+    for (const QString& label : labels)
+        labelHeight = std::max(
+            labelHeight, painter_.boundingRect(QRectF(0, 0, fieldWidth, 400), Qt::TextWordWrap, label).height());
+    Need(2 * kRowHeight + labelHeight + 4);
     y += 2 * kRowHeight;
     double x = kMargin;
     for (const QString& label : labels) {
         painter_.drawLine(QPointF(x, y), QPointF(x + fieldWidth, y));
-        painter_.drawText(QRectF(x, y + 2, fieldWidth, kRowHeight * 2), Qt::TextWordWrap, label);
+        painter_.drawText(QRectF(x, y + 2, fieldWidth, labelHeight + 1), Qt::TextWordWrap, label);
         x += fieldWidth + kColumnGap;
     }
-    y += 2 * kRowHeight + 4;
+    y += labelHeight + 4;
 }
 
 }  // namespace kestrel::picture

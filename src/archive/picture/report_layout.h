@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace kestrel::picture {
 
 // A4 in points, the unit every position is in.
@@ -42,8 +44,8 @@ public:
     void Heading(const QString& text);
     void Rows(const QVector<LabelledValue>& rows);
     void Paragraph(const QString& text, bool bold = false, const QColor& colour = Qt::black);
-    // Columns as wide as their widest cell; the first column is elided when
-    // the others leave it too little room.
+    // Columns as wide as their widest cell; the first column's cells wrap
+    // when the others leave it too little room.
     void Table(const QStringList& header, const QVector<QStringList>& rows, double size = 8.5);
     // A long narrow table in as many blocks side by side as the width
     // holds, flowing from page to page.
@@ -53,11 +55,15 @@ public:
     QPainter& Painter() { return painter_; }
 
 private:
+    bool FlowsOn(double height) const;
+    qsizetype FittingLength(const QString& text, double width, double height);
+    void Flow(QString text, double x, double width, const std::function<void()>& onEachPage);
     void Font(double size, bool bold);
     double Width(const QString& text);
     QVector<double> ColumnWidths(const QStringList& header, const QVector<QStringList>& rows, double size);
     void DrawCells(const QStringList& cells, const QVector<double>& widths, double x, double size, bool bold);
-    double DrawHeaderCells(const QStringList& cells, const QVector<double>& widths, double x, double size);
+    double DrawWrappedCells(const QStringList& cells, const QVector<double>& widths, double x, double size, bool bold);
+    double CellsHeight(const QStringList& cells, const QVector<double>& widths, double size);
     QString Elided(QString text, double width);
     void DrawHeader();
 

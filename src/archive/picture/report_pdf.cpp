@@ -3,7 +3,9 @@
 #include "archive/picture/drawing.h"
 #include "archive/picture/history_chart.h"
 #include "archive/picture/report_layout.h"
+#include "archive/issued_reports.h"
 #include "archive/report_texts.h"
+#include "archive/text_safety.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -456,6 +458,11 @@ void WriteSurvey(ReportLayout& page, const Formats& f, const QVector<ReportRoom>
     }
 }
 
+QString IdentifierOf(const QVector<ReportRoom>& rooms, const ReportRequest& request, const QDateTime& created)
+{
+    return request.identifier.isEmpty() ? ReportIdentifier(rooms, created) : request.identifier;
+}
+
 struct Pass {
     int pages = 0;
     double labelWidth = 0;
@@ -469,7 +476,7 @@ Pass WriteDocument(QPdfWriter& writer, const QVector<ReportRoom>& rooms, const R
     const QDate today = request.today.isValid() ? request.today : QDate::currentDate();
     QPainter painter(&writer);
     painter.scale(writer.resolution() / 72.0, writer.resolution() / 72.0);
-    ReportLayout page(painter, writer, f.Text(TextId::ReportId).arg(ReportIdentifier(rooms, created)),
+    ReportLayout page(painter, writer, f.Text(TextId::ReportId).arg(IdentifierOf(rooms, request, created)),
                       f.Text(TextId::PageOf), first.pages, first.labelWidth);
     if (rooms.size() == 1)
         WriteSingle(page, f, rooms.first(), created, today);
@@ -478,11 +485,15 @@ Pass WriteDocument(QPdfWriter& writer, const QVector<ReportRoom>& rooms, const R
     return {page.Pages(), page.WidestLabel()};
 }
 
-void SetUpWriter(QPdfWriter& writer, int language)
+// The title carries the identifier, so that a file handed back can say which
+// issued report it claims to be.
+void SetUpWriter(QPdfWriter& writer, const QVector<ReportRoom>& rooms, const ReportRequest& request)
 {
+    const QDateTime created = request.created.isValid() ? request.created : QDateTime::currentDateTime();
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setTitle(ReportText(TextId::Title, language));
+    writer.setTitle(QStringLiteral("%1 %2").arg(ReportText(TextId::Title, request.language),
+                                                IdentifierOf(rooms, request, created)));
     writer.setCreator(QStringLiteral("kestrelGAUGE"));
 }
 
@@ -491,7 +502,7 @@ Pass Render(const QVector<ReportRoom>& rooms, const ReportRequest& request, cons
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    SetUpWriter(writer, request.language);
+    SetUpWriter(writer, rooms, request);
     return WriteDocument(writer, rooms, request, first);
 }
 
@@ -543,9 +554,47 @@ QString ReportIdentifier(const QVector<ReportRoom>& rooms, const QDateTime& crea
                                           subjects.join(u'-'));
 }
 
-bool WriteReportPdf(const QVector<ReportRoom>& rooms, const ReportRequest& request, const QString& path,
-                    QString* error)
+namespace {
+
+// Text entered before controls and bidirectional overrides were refused
+// (or read from a probe) prints as it reads.
+ReportRoom HarmlessRoom(ReportRoom room)
 {
+    for (QString* text : {&room.probe.serial, &room.probe.deviceCode, &room.probe.firmware})
+        *text = archive::Harmless(*text, false);
+    if (room.measurement) {
+        archive::Measurement& m = *room.measurement;
+        for (QString* text : {&m.site, &m.building, &m.floor, &m.room, &m.position, &m.client, &m.by.name,
+                              &m.by.company, &m.by.licence})
+            *text = archive::Harmless(*text, false);
+        for (QString* text : {&m.conditions, &m.deviations, &m.notes, &m.recommendation})
+            *text = archive::Harmless(*text, true);
+    }
+    if (room.calibration) {
+        room.calibration->laboratory = archive::Harmless(room.calibration->laboratory, false);
+        room.calibration->certificate = archive::Harmless(room.calibration->certificate, false);
+    }
+    return room;
+}
+
+// Written whole or not at all.
+bool SaveWhole(const QByteArray& bytes, const QString& path, QString* error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return false;
+}
+
+}  // namespace
+
+bool WriteReportPdf(const QVector<ReportRoom>& given, const ReportRequest& request, const QString& path,
+                    QString* error, QString* sha256)
+{
+    QVector<ReportRoom> rooms;
+    for (const ReportRoom& room : given)
+        rooms.append(HarmlessRoom(room));
     for (const ReportRoom& room : rooms) {
         if (room.stats.count == 0) {
             *error = QStringLiteral("%1: %2").arg(RoomName(room), ReportText(TextId::NoRecords, request.language));
@@ -556,21 +605,21 @@ bool WriteReportPdf(const QVector<ReportRoom>& rooms, const ReportRequest& reque
         *error = ReportText(TextId::NoRecords, request.language);
         return false;
     }
-    const Pass first = FirstPasses(rooms, request);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    // One creation time for every pass, the title and the pages.
+    ReportRequest once = request;
+    if (!once.created.isValid())
+        once.created = QDateTime::currentDateTime();
+    const Pass first = FirstPasses(rooms, once);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
-        SetUpWriter(writer, request.language);
-        WriteDocument(writer, rooms, request, first);
+        QPdfWriter writer(&buffer);
+        SetUpWriter(writer, rooms, once);
+        WriteDocument(writer, rooms, once, first);
     }
-    if (file.commit())
-        return true;
-    *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return false;
+    if (sha256)
+        *sha256 = archive::Sha256Hex(buffer.data());
+    return SaveWhole(buffer.data(), path, error);
 }
 
 bool WriteReportPdf(const QVector<archive::ArchivedRecord>& records, const ReportRequest& request, const QString& path,

@@ -30,6 +30,9 @@ struct ReportRequest {
     std::optional<archive::Measurement> measurement;
     std::optional<archive::Calibration> calibration;
     QDate today;  // whether a calibration is past due; the current date when invalid
+    // Printed on every page and kept in the file's metadata; when empty, the
+    // one ReportIdentifier makes of the creation time and the subjects.
+    QString identifier;
 };
 
 // One measurement (or the range of a quick look) with its figures.
@@ -53,9 +56,10 @@ QString ReportIdentifier(const QVector<ReportRoom>& rooms, const QDateTime& crea
 
 // One room: a report; several: a survey. `request` gives the method, unit,
 // reference, language and creation time. False with `error` when the file
-// cannot be written.
+// cannot be written. `sha256`, when given, receives the hex SHA-256 of the
+// file as written.
 bool WriteReportPdf(const QVector<ReportRoom>& rooms, const ReportRequest& request, const QString& path,
-                    QString* error);
+                    QString* error, QString* sha256 = nullptr);
 // `records` in time order.
 bool WriteReportPdf(const QVector<archive::ArchivedRecord>& records, const ReportRequest& request,
                     const QString& path, QString* error);

@@ -643,6 +643,22 @@ void ArchivePage::SayArchiveCannotStore()
             .arg(QDir::toNativeSeparators(QFileInfo(archivePath_).absolutePath())));
 }
 
+// Items that measurements use go only after a second yes that names them.
+bool ArchivePage::MeasuredItemsMayGo(const QString& serial, const archive::TimeRange& range)
+{
+    archive::MeasurementBook book(archive_);
+    QVector<archive::Measurement> used;
+    if (!book.Overlapping(serial, range, &used)) {
+        Say(book.LastFailure().Text());
+        return false;
+    }
+    return used.isEmpty()
+        || dialogs_.AskYesNo(this,
+                             ArchivePageWords(ArchivePageText::MeasurementsUseRange, language_)
+                                 .arg(archive::NameMeasurements(used)),
+                             ArchivePageWords(ArchivePageText::Delete, language_).remove(u'…'));
+}
+
 void ArchivePage::DeleteRange()
 {
     const QString serial = SelectedSerial();
@@ -658,6 +674,8 @@ void ArchivePage::DeleteRange()
                                  .arg(spectra)
                                  .arg(readings);
     if (!dialogs_.AskYesNo(this, question, ArchivePageWords(ArchivePageText::Delete, language_).remove(u'…')))
+        return;
+    if (!MeasuredItemsMayGo(serial, range))
         return;
     qint64 removed = 0;
     if (!archive_.DeleteRange(serial, range, &removed))

@@ -58,6 +58,7 @@ private:
     static bool IsReadableWorkingCopy(const QString& path);
     void SayArchiveCannotStore();
     void DeleteRange();
+    bool MeasuredItemsMayGo(const QString& serial, const archive::TimeRange& range);
     void Say(const QString& text);
     QString DataFolder() const;
     QString ProposedPath(FileKind kind, const QString& suffix) const;

@@ -69,6 +69,13 @@ const Texts kWords[] = {
      "Imported for probe %1: %2 new, %3 known, %4 differing, %5 refused",
      "Importiert für Sonde %1: %2 neu, %3 bekannt, %4 abweichend, %5 abgelehnt",
      "Importati per la sonda %1: %2 nuovi, %3 noti, %4 diversi, %5 rifiutati"},
+    {"Položky tohoto období používají měření: %1.\nJejich protokoly by již nešlo znovu vytvořit. Přesto je smazat?",
+     "Measurements use items of this range: %1.\nTheir reports could not be made again. Delete those items all the "
+     "same?",
+     "Messungen verwenden Einträge dieses Zeitraums: %1.\nIhre Berichte ließen sich nicht mehr erstellen. Die Einträge "
+     "trotzdem löschen?",
+     "Alcune misure usano elementi di questo periodo: %1.\nI loro rapporti non si potrebbero più rifare. Eliminare "
+     "comunque quegli elementi?"},
 };
 
 static_assert(std::size(kWords) == size_t(ArchivePageText::Count), "one row of words an ArchivePageText");

@@ -8,7 +8,7 @@ namespace kestrel {
 enum class ArchivePageText {
     Tab, From, To, Method, Reference, Unit, Csv, Delete, Import, Empty, Saved, DeleteQuestion, Deleted,
     NoProbe, Imported, FirstRecord, LastRecord, Spectra, NoRecordsOfMethod, NotAWorkingCopy, CannotRead,
-    ArchiveCannotStore, ExportNeedsProbe, ImportedFile, Count
+    ArchiveCannotStore, ExportNeedsProbe, ImportedFile, MeasurementsUseRange, Count
 };
 
 QString ArchivePageWords(ArchivePageText id, int language);

@@ -1,5 +1,6 @@
 #include "archive/ui/measurement_dialog.h"
 
+#include "archive/archive_time.h"
 #include "archive/report_texts.h"
 #include "archive/ui/measurement_texts.h"
 
@@ -25,6 +26,10 @@ using archive::TextId;
 namespace {
 
 const char* const kTimeFormat = "yyyy-MM-dd HH:mm";
+// The values a date and the uncertainty show as empty, below any real one.
+const QDate kNoDate(1900, 1, 1);
+constexpr double kNoUncertainty = -1;
+const char* const kEmpty = "—";
 
 QDateTimeEdit* TimeEdit(const QDateTime& value, const QString& name)
 {
@@ -163,6 +168,22 @@ archive::Measurement MeasurementDialog::Value() const
     return m;
 }
 
+QString MeasurementDialog::TimeProblem() const
+{
+    const std::pair<const QDateTimeEdit*, QDateTime> times[] = {
+        {from_, measurement_.from}, {to_, measurement_.to}, {closedSince_, measurement_.closedSince}};
+    for (const auto& [edit, before] : times) {
+        // A time left as it was keeps the offset it came with.
+        const bool kept = before.isValid() && edit->dateTime() == before.toLocalTime();
+        if (kept || (edit == closedSince_ && !closedStated_->isChecked()))
+            continue;
+        const QString problem = archive::LocalTimeProblem(edit->date(), edit->time());
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
 archive::Operator MeasurementDialog::RememberedOperator()
 {
     QSettings settings;
@@ -186,10 +207,15 @@ CalibrationDialog::CalibrationDialog(const archive::Calibration& calibration, in
     setObjectName(QStringLiteral("CalibrationDialog"));
     setWindowTitle(MeasurementWords(MeasurementText::CalibrationTitle, language).arg(calibration.serial));
     auto* form = new QFormLayout;
+    // Nothing is filled in that the laboratory did not certify: a field
+    // left empty stays empty, and a calibration without its date is refused.
     auto dateEdit = [](const QDate& value, const QString& name) {
-        auto* edit = new QDateEdit(value.isValid() ? value : QDate::currentDate());
+        auto* edit = new QDateEdit;
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setCalendarPopup(true);
+        edit->setMinimumDate(kNoDate);
+        edit->setSpecialValueText(QString::fromUtf8(kEmpty));
+        edit->setDate(value.isValid() ? value : kNoDate);
         edit->setObjectName(name);
         return edit;
     };
@@ -202,14 +228,14 @@ CalibrationDialog::CalibrationDialog(const archive::Calibration& calibration, in
     form->addRow(ReportText(TextId::Certificate, language), certificate_);
     uncertainty_ = new QDoubleSpinBox;
     uncertainty_->setObjectName(QStringLiteral("uncertainty"));
-    uncertainty_->setRange(0, 99.9);
+    uncertainty_->setRange(kNoUncertainty, 99.9);
     uncertainty_->setDecimals(1);
     uncertainty_->setSuffix(QStringLiteral(" %"));
-    uncertainty_->setValue(calibration.uncertaintyPercent.value_or(10));
+    uncertainty_->setSpecialValueText(QString::fromUtf8(kEmpty));
+    uncertainty_->setValue(calibration.uncertaintyPercent.value_or(kNoUncertainty));
     form->addRow(ReportText(TextId::CalibrationUncertainty, language), uncertainty_);
     form->addRow(ReportText(TextId::CalibrationDue, language),
-                 due_ = dateEdit(calibration.due.isValid() ? calibration.due : QDate::currentDate().addYears(1),
-                                 QStringLiteral("calibrationDue")));
+                 due_ = dateEdit(calibration.due, QStringLiteral("calibrationDue")));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(Buttons(this, language));
@@ -218,11 +244,12 @@ CalibrationDialog::CalibrationDialog(const archive::Calibration& calibration, in
 archive::Calibration CalibrationDialog::Value() const
 {
     archive::Calibration c = calibration_;
-    c.date = date_->date();
+    c.date = date_->date() == kNoDate ? QDate() : date_->date();
     c.laboratory = laboratory_->text().trimmed();
     c.certificate = certificate_->text().trimmed();
-    c.uncertaintyPercent = uncertainty_->value();
-    c.due = due_->date();
+    c.uncertaintyPercent = uncertainty_->value() <= kNoUncertainty ? std::nullopt
+                                                                   : std::optional<double>(uncertainty_->value());
+    c.due = due_->date() == kNoDate ? QDate() : due_->date();
     return c;
 }
 

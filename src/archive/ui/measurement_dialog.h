@@ -23,6 +23,9 @@ class MeasurementDialog : public QDialog {
 public:
     MeasurementDialog(const archive::Measurement& measurement, int language, QWidget* parent = nullptr);
     archive::Measurement Value() const;
+    // A time entered that the PC's zone skips or repeats (a daylight-saving
+    // change), whose offset cannot be known; empty when none.
+    QString TimeProblem() const;
 
     // The operator's own details, remembered from one measurement to the next.
     static archive::Operator RememberedOperator();

@@ -142,18 +142,36 @@ std::optional<archive::Measurement> MeasurementPanel::Chosen()
     return m;
 }
 
+// The placement proposed is the range's first record to its last, with the
+// probe clock's offset: the range shown is whole days, and midnight is not
+// when the probe was placed. A range without records proposes itself.
+void MeasurementPanel::ProposeRecordedPeriod(const archive::TimeRange& range, archive::Measurement* m)
+{
+    m->from = range.from;
+    m->to = range.to;
+    bool first = true;
+    archive_.ForEachRecordValues(m->serial, range, [&](const archive::RecordValues& r) {
+        const QDateTime time = QDateTime::fromSecsSinceEpoch(r.utcSeconds, Qt::OffsetFromUTC, r.offsetSeconds);
+        if (first)
+            m->from = time;
+        m->to = time;
+        first = false;
+        return true;
+    });
+}
+
 void MeasurementPanel::NewMeasurement()
 {
     archive::Measurement m;
     m.serial = context_.serial();
     if (m.serial.isEmpty())
         return context_.say(ReportText(TextId::Probe, language_) + QStringLiteral("?"));
-    const archive::TimeRange range = context_.range();
-    m.from = range.from;
-    m.to = range.to;
+    ProposeRecordedPeriod(context_.range(), &m);
     MeasurementDialog dialog(m, language_, this);
     if (dialogs_.RunModal(dialog) != QDialog::Accepted)
         return;
+    if (const QString problem = dialog.TimeProblem(); !problem.isEmpty())
+        return context_.say(problem);
     archive::MeasurementBook book(archive_);
     const std::optional<qint64> id = book.Add(dialog.Value());
     if (!id)
@@ -170,6 +188,8 @@ void MeasurementPanel::EditMeasurement()
     MeasurementDialog dialog(*m, language_, this);
     if (dialogs_.RunModal(dialog) != QDialog::Accepted)
         return;
+    if (const QString problem = dialog.TimeProblem(); !problem.isEmpty())
+        return context_.say(problem);
     archive::MeasurementBook book(archive_);
     if (!book.Update(dialog.Value()))
         return context_.say(book.LastFailure().Text());

@@ -45,6 +45,7 @@ public:
 
 private:
     void Label();
+    void ProposeRecordedPeriod(const archive::TimeRange& range, archive::Measurement* m);
     std::optional<archive::Measurement> Chosen();
 
     archive::Archive& archive_;

@@ -354,3 +354,24 @@ TEST_F(ArchivePageFixture, MeasurementsOpenForTheProbeAndRangeShown)
     EXPECT_EQ(listed, 1);
     EXPECT_EQ(room, QStringLiteral("Cellar"));
 }
+
+// Items that a measurement uses go only after a second question that names it.
+TEST_F(ArchivePageFixture, DeletingItemsAMeasurementUsesAsksAgainNamingIt)
+{
+    {
+        archive::Archive archive;
+        ASSERT_TRUE(archive.Open(archive::ArchivePath(DataDirectory(dir.path()))));
+        archive::Measurement m;
+        m.serial = test::kReportProbe.serial;
+        m.from = QDateTime(QDate(2026, 2, 2), QTime(0, 0), Qt::OffsetFromUTC, 3600);  // the first record
+        m.to = m.from.addSecs(24 * 3600);
+        m.room = QStringLiteral("Cellar");
+        ASSERT_TRUE(archive::MeasurementBook(archive).Add(m).has_value());
+    }
+    Find<QDateEdit>("ArchiveTo")->setDate(Find<QDateEdit>("ArchiveFrom")->date());
+    dialogs.yes = true;
+    Press("ArchiveDeleteButton");
+    ASSERT_EQ(dialogs.asked.size(), 2);
+    EXPECT_TRUE(dialogs.asked[1].contains(QStringLiteral("Cellar"))) << dialogs.asked[1].toStdString();
+    EXPECT_LT(Find<QTableWidget>("ArchiveProbes")->item(0, 2)->text().toInt(), 72);
+}

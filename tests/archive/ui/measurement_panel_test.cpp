@@ -7,6 +7,7 @@
 #include "widgets/user_dialogs.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -146,6 +147,7 @@ TEST_F(MeasurementPanelFixture, CalibrationSurveyAndDeletion)
     }
     ASSERT_EQ(Stored().size(), 2);
     dialogs.fill = [](QDialog& d) {
+        d.findChild<QDateEdit*>(QStringLiteral("calibrationDate"))->setDate(QDate(2026, 1, 10));
         d.findChild<QLineEdit*>(QStringLiteral("certificate"))->setText(QStringLiteral("C-9"));
         d.findChild<QDoubleSpinBox*>(QStringLiteral("uncertainty"))->setValue(12.5);
     };
@@ -174,4 +176,31 @@ TEST_F(MeasurementPanelFixture, CalibrationSurveyAndDeletion)
     ASSERT_EQ(dialogs.asked.size(), 1);
     EXPECT_EQ(Stored().size(), 1);
     EXPECT_EQ(list->rowCount(), 1);
+}
+
+// Nothing is proposed that nobody measured or certified: a new measurement
+// starts at the range's first record, and the calibration window opens
+// empty, so OK alone records nothing.
+TEST_F(MeasurementPanelFixture, ProposalsComeFromRecordsAndCertificatesOnly)
+{
+    range.from = QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::OffsetFromUTC, 3600);
+    range.to = QDateTime(QDate(2026, 2, 6), QTime(23, 59), Qt::OffsetFromUTC, 3600);
+    dialogs.fill = {};
+    panel->NewMeasurement();
+    QVector<archive::Measurement> stored = Stored();
+    ASSERT_EQ(stored.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_EQ(stored[0].from, QDateTime(QDate(2026, 2, 2), QTime(0, 0), Qt::OffsetFromUTC, 3600));
+    EXPECT_EQ(stored[0].to, QDateTime(QDate(2026, 2, 4), QTime(23, 0), Qt::OffsetFromUTC, 3600));
+    EXPECT_EQ(stored[0].from.offsetFromUtc(), 3600);
+
+    QStringList shown;
+    dialogs.fill = [&shown](QDialog& d) {
+        for (const char* name : {"calibrationDate", "calibrationDue"})
+            shown.append(d.findChild<QDateEdit*>(QLatin1String(name))->text());
+        shown.append(d.findChild<QDoubleSpinBox*>(QStringLiteral("uncertainty"))->text());
+    };
+    panel->EditCalibration();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—")}));
+    EXPECT_FALSE(archive::MeasurementBook(archive).CalibrationOf(test::kReportProbe.serial).has_value());
+    EXPECT_TRUE(said.last().contains(QStringLiteral("needs its date"))) << said.join(u'\n').toStdString();
 }
