@@ -38,7 +38,7 @@ constexpr const char* kCreateMeasurements =
     "floor TEXT NOT NULL DEFAULT '', room TEXT NOT NULL DEFAULT '', position TEXT NOT NULL DEFAULT '', "
     "client TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '', company TEXT NOT NULL DEFAULT '', "
     "licence TEXT NOT NULL DEFAULT '', conditions TEXT NOT NULL DEFAULT '', deviations TEXT NOT NULL DEFAULT '', "
-    "notes TEXT NOT NULL DEFAULT '', recommendation TEXT NOT NULL DEFAULT '')";
+    "notes TEXT NOT NULL DEFAULT '', recommendation TEXT NOT NULL DEFAULT '', mitigation TEXT NOT NULL DEFAULT '')";
 constexpr const char* kCreateCalibrations =
     "CREATE TABLE calibrations (id INTEGER PRIMARY KEY, serial TEXT NOT NULL, calibrated_on TEXT NOT NULL, "
     "laboratory TEXT NOT NULL DEFAULT '', certificate TEXT NOT NULL DEFAULT '', uncertainty_pct REAL, "
@@ -186,12 +186,28 @@ QString MigrateFrom2(QSqlDatabase& db)
     return RunAll(db, {"DROP INDEX records_by_utc", kCreateRecordsByUtc, kCreateMeasurements, kCreateCalibrations});
 }
 
+// Schema 4 added the mitigation system observed to measurements. Tables
+// made by an earlier step already have it.
+QString MigrateFrom3(QSqlDatabase& db)
+{
+    qint64 has = 0;
+    QString error;
+    if (!ReadInt(db, QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('measurements') WHERE name = 'mitigation'"),
+                 &has, &error))
+        return error;
+    if (has > 0)
+        return {};
+    return Run(db, QStringLiteral("ALTER TABLE measurements ADD COLUMN mitigation TEXT NOT NULL DEFAULT ''"));
+}
+
 QString Migrate(QSqlDatabase& db, qint64 version)
 {
     // Schema 1's migration makes the item tables (and their index) anew.
     QString error = version == 1 ? MigrateFrom1(db) : QString();
-    if (error.isEmpty())
+    if (error.isEmpty() && version < 3)
         error = version == 1 ? RunAll(db, {kCreateMeasurements, kCreateCalibrations}) : MigrateFrom2(db);
+    if (error.isEmpty())
+        error = MigrateFrom3(db);
     if (!error.isEmpty())
         return QStringLiteral("the archive could not be brought to schema %1: %2").arg(kSchemaVersion).arg(error);
     return SetVersion(db);

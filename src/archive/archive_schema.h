@@ -13,7 +13,7 @@ class QSqlError;
 namespace kestrel::archive {
 
 // The schema version this program writes (PRAGMA user_version).
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 // WAL, synchronous=NORMAL, a busy timeout for the other connections; the
 // keys the schema declares are kept by the archive's own writes. Empty on success, else the engine's words.

@@ -2,6 +2,7 @@
 // never changes, ranges, the chart's extremes, deletion, live readings,
 // imported working copies and foreign files.
 #include "archive/archive.h"
+#include "archive/archive_schema.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_time.h"
 #include "archive/archive_values.h"
@@ -554,7 +555,7 @@ TEST(ArchiveOpen, AnArchiveOfThePreviousVersionIsMigrated)
     ASSERT_TRUE(db.open());
     QSqlQuery version(QStringLiteral("PRAGMA user_version"), db);
     ASSERT_TRUE(version.next());
-    EXPECT_EQ(version.value(0).toInt(), 3);
+    EXPECT_EQ(version.value(0).toInt(), archive::kSchemaVersion);
     version.finish();
     db.close();
     db = QSqlDatabase();
