@@ -500,6 +500,45 @@ TEST(ArchiveOpen, AnArchiveOfSchemaTwoGainsMeasurements)
     EXPECT_TRUE(index.value(0).toString().contains(QStringLiteral("utc_s, seq,")));
 }
 
+// An archive of schema 3 keeps its measurements and gains the mitigation
+// system observed on opening.
+TEST(ArchiveOpen, AnArchiveOfSchemaThreeGainsTheMitigationField)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    archive::Measurement m;
+    m.serial = QStringLiteral("ML00000003");
+    m.from = QDateTime(QDate(2026, 2, 2), QTime(0, 0), Qt::OffsetFromUTC, 3600);
+    m.to = m.from.addDays(2);
+    m.room = QStringLiteral("Cellar");
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Open(path));
+        ASSERT_TRUE(archive.BeginDownload({m.serial, QStringLiteral("MELTIKA"), QStringLiteral("B07")}, m.from));
+        archive.EndDownload();
+        ASSERT_TRUE(archive::MeasurementBook(archive).Add(m));
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema-3"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        for (const char* sql : {"ALTER TABLE measurements DROP COLUMN mitigation", "PRAGMA user_version = 3"})
+            ASSERT_TRUE(QSqlQuery(db).exec(QString::fromLatin1(sql))) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("schema-3"));
+    Archive archive;
+    ASSERT_TRUE(archive.Open(path)) << archive.LastFailure().Text().toStdString();
+    archive::MeasurementBook book(archive);
+    QVector<archive::Measurement> kept;
+    ASSERT_TRUE(book.List(m.serial, &kept));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].room, QStringLiteral("Cellar"));
+    kept[0].mitigation = QStringLiteral("sub-slab fan running");
+    ASSERT_TRUE(book.Update(kept[0])) << book.LastFailure().Text().toStdString();
+    EXPECT_EQ(book.Find(kept[0].id)->mitigation, QStringLiteral("sub-slab fan running"));
+}
+
 // An archive the previous version wrote (schema 1: both methods kept, the
 // one a 19200 probe did not measure as 0; one item per probe time) is brought
 // to this schema when opened, and what was read again is still known.

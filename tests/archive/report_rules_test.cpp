@@ -185,7 +185,7 @@ TEST(ReportRules, TheCalibrationInForceIsTheLatestDatedOnOrBeforeTheStart)
         ASSERT_TRUE(book.CalibrationInForce(QStringLiteral("RN-7"), day, &inForce, &later));
         ASSERT_TRUE(inForce);
         EXPECT_EQ(inForce->certificate, QStringLiteral("C-1"));
-        EXPECT_EQ(inForce->uncertaintyPercent, 10);
+        EXPECT_EQ(inForce->uncertaintyPercent.value_or(-1), 10);
         EXPECT_FALSE(later);
     }
     ASSERT_TRUE(book.CalibrationInForce(QStringLiteral("RN-7"), QDate(2026, 2, 1), &inForce, &later));

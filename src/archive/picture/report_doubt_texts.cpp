@@ -9,15 +9,15 @@ using archive::TextId;
 
 namespace {
 
-QString CalibrationDoubt(const Formats& f, const archive::Doubt& d, const ReportRoom& room)
+QString CalibrationDoubt(const Formats& f, const archive::Doubt& d)
 {
     if (d.kind == archive::DoubtKind::NoCalibration)
-        return f.Text(TextId::WarningNoCalibration).arg(f.Date(room.from.date()));
+        return f.Text(TextId::WarningNoCalibration).arg(f.Date(d.time.date()));
     const archive::Calibration& c = *d.calibration;
     if (d.kind == archive::DoubtKind::CalibrationLater)
-        return f.Text(TextId::DoubtCalibrationLater).arg(f.Date(c.date), CertificateName(f, c), f.Date(room.from.date()));
+        return f.Text(TextId::DoubtCalibrationLater).arg(f.Date(c.date), CertificateName(f, c), f.Date(d.time.date()));
     return f.Text(TextId::WarningCalibrationPastDue)
-        .arg(f.Date(c.date), CertificateName(f, c), f.Date(archive::CalibrationDue(c)), f.Date(room.to.date()));
+        .arg(f.Date(c.date), CertificateName(f, c), f.Date(archive::CalibrationDue(c)), f.Date(d.time.date()));
 }
 
 QString DurationDoubt(const Formats& f, const archive::Doubt& d, const ReportRoom& room)
@@ -74,7 +74,7 @@ QString DoubtText(const Formats& f, const archive::Doubt& d, const ReportRoom& r
     case DoubtKind::NoCalibration:
     case DoubtKind::CalibrationLater:
     case DoubtKind::CalibrationPastDue:
-        return CalibrationDoubt(f, d, room);
+        return CalibrationDoubt(f, d);
     case DoubtKind::PlacementShort:
     case DoubtKind::DataShort:
         return DurationDoubt(f, d, room);

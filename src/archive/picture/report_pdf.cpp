@@ -90,10 +90,9 @@ QString RoomName(const ReportRoom& room, bool withPosition = true)
     return parts.isEmpty() ? QStringLiteral("#%1").arg(room.measurement->id) : parts.join(QStringLiteral(", "));
 }
 
-QString PlacementText(const Formats& f, const ReportRoom& room)
+QString PlacementText(const Formats& f, const archive::Measurement& m)
 {
-    return QStringLiteral("%1 h (%2 – %3)")
-        .arg(f.Number(room.from.secsTo(room.to) / 3600.0, 1), Formats::Time(room.from), Formats::Time(room.to));
+    return QStringLiteral("%1 h (%2 – %3)").arg(f.Number(m.from.secsTo(m.to) / 3600.0, 1), Formats::Time(m.from), Formats::Time(m.to));
 }
 
 QString AnalysedText(const Formats& f, const ReportStatistics& s)
@@ -115,7 +114,7 @@ void WriteResult(ReportLayout& page, const Formats& f, const ReportRoom& room, c
     QVector<LabelledValue> rows;
     if (room.measurement) {
         rows.append({f.Text(TextId::ProtocolLabel), f.Text(TextId::ProtocolName)});
-        rows.append({f.Text(TextId::PlacementLength), PlacementText(f, room)});
+        rows.append({f.Text(TextId::PlacementLength), PlacementText(f, *room.measurement)});
     }
     rows.append({f.Text(TextId::Duration), AnalysedText(f, s)});
     rows.append({QStringLiteral("%1 (%2)").arg(f.Text(TextId::Mean), archive::RadonName(s.method, f.language)),
@@ -612,8 +611,9 @@ archive::Verdict VerdictOf(const ReportRoom& room, archive::ConcentrationUnit un
     archive::RoomFacts facts;
     facts.stats = &room.stats;
     facts.measurement = room.measurement ? &*room.measurement : nullptr;
-    facts.from = room.from;
-    facts.to = room.to;
+    // A measurement's placement is its own period; a quick look's, the range.
+    facts.from = room.measurement ? room.measurement->from : room.from;
+    facts.to = room.measurement ? room.measurement->to : room.to;
     facts.calibration = room.calibration;
     facts.laterCalibration = room.laterCalibration;
     return archive::JudgeRoom(facts, unit);
