@@ -515,8 +515,13 @@ TEST(ArchiveOpen, AnArchiveOfSchemaThreeGainsTheMitigationField)
         Archive archive;
         ASSERT_TRUE(archive.Open(path));
         ASSERT_TRUE(archive.BeginDownload({m.serial, QStringLiteral("MELTIKA"), QStringLiteral("B07")}, m.from));
+        ProbeRecord r;
+        r.time = 823305600.0;
+        r.ARn = 120;
+        ASSERT_TRUE(archive.AddRecord(r));
         archive.EndDownload();
-        ASSERT_TRUE(archive::MeasurementBook(archive).Add(m));
+        archive::MeasurementBook book(archive);
+        ASSERT_TRUE(book.Add(m)) << book.LastFailure().Text().toStdString();
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema-3"));

@@ -406,12 +406,15 @@ void WriteSingle(ReportLayout& page, const Formats& f, const ReportRoom& room, c
     WriteRoomDetails(page, f, room);
 }
 
+// From the first placement's start to the last one's end.
 QString SurveyPeriod(const QVector<ReportRoom>& rooms)
 {
-    QDateTime from = rooms.first().from, to = rooms.first().to;
+    QDateTime from, to;
     for (const ReportRoom& room : rooms) {
-        from = room.from < from ? room.from : from;
-        to = room.to > to ? room.to : to;
+        const QDateTime start = room.measurement ? room.measurement->from : room.from;
+        const QDateTime end = room.measurement ? room.measurement->to : room.to;
+        from = !from.isValid() || start < from ? start : from;
+        to = !to.isValid() || end > to ? end : to;
     }
     return QStringLiteral("%1 – %2").arg(Formats::Time(from), Formats::Time(to));
 }
