@@ -28,6 +28,7 @@ const TextOption kTextOptions[] = {
     {"position", &Measurement::position}, {"client", &Measurement::client},
     {"conditions", &Measurement::conditions}, {"deviations", &Measurement::deviations},
     {"notes", &Measurement::notes},     {"recommendation", &Measurement::recommendation},
+    {"mitigation", &Measurement::mitigation},
 };
 const struct {
     const char* name;

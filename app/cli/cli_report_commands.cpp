@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "archive/archive_time.h"
 #include "archive/measurements.h"
+#include "archive/report_rules.h"
 #include "archive/picture/archive_pictures.h"
 #include "cli_context.h"
 #include "shell/data_directory.h"
@@ -193,6 +194,21 @@ int OutcomeStatus(picture::ReportOutcome outcome, const QString& error)
     return outcome == picture::ReportOutcome::NoRecords ? kUsage : kFailed;
 }
 
+// A survey is of one building: measurements at different addresses are a
+// wrong request unless the user says so. Empty when they may go together.
+QString SeveralSitesProblem(const QCommandLineParser& args, const QVector<archive::Measurement>& measurements)
+{
+    if (args.isSet(QStringLiteral("allow-several-sites")) || archive::DistinctSites(measurements).size() < 2)
+        return {};
+    QStringList named;
+    for (const archive::Measurement& m : measurements)
+        named.append(QStringLiteral("%1 (%2)").arg(m.id).arg(m.site.simplified().isEmpty() ? QStringLiteral("no address")
+                                                                                             : m.site.simplified()));
+    return QStringLiteral("the measurements are at different addresses: %1; a survey is of one building "
+                          "(--allow-several-sites makes it all the same)")
+        .arg(named.join(QStringLiteral(", ")));
+}
+
 // --measurement ID ...: the measurements, each checked to carry the method asked for.
 int ReportOfMeasurements(Archive& archive, const QCommandLineParser& args, std::optional<archive::RadonMethod> asked,
                          picture::ReportRequest report, const QString& out)
@@ -218,6 +234,10 @@ int ReportOfMeasurements(Archive& archive, const QCommandLineParser& args, std::
             return archive.LastFailure().Text().isEmpty() ? kUsage : kFailed;
         }
         measurements.append(*m);
+    }
+    if (const QString problem = SeveralSitesProblem(args, measurements); !problem.isEmpty()) {
+        Fail(problem);
+        return kUsage;
     }
     QString error;
     return OutcomeStatus(picture::ArchiveMeasurementReport(archive, measurements, report, asked.has_value(), out, &error),

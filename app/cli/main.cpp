@@ -115,7 +115,8 @@ const CommandHelp kCommands[] = {
      "                      measurement's discarded start shaded) or the sum of the archived\n"
      "                      spectra of the range as a picture\n"},
     {"report",
-     "  report --measurement ID [--measurement ID ...] [--discard-hours N] [--method A|AC]\n"
+     "  report --measurement ID [--measurement ID ...] [--allow-several-sites] [--discard-hours N]\n"
+     "         [--method A|AC]\n"
      "         [--reference eu|us|who|VALUE] [--unit bq|pci] [--language cz|en|de|it] --out FILE.pdf\n"
      "  report --serial S [--from T] [--to T] [--discard-hours N] [same options] --out FILE.pdf\n"
      "                      the measurement report from the archive (A4 PDF): of a measurement\n"
@@ -125,7 +126,10 @@ const CommandHelp kCommands[] = {
      "                      of every figure (default 4 for a measurement, 0 for a range);\n"
      "                      reference levels eu 300 Bq/m³ (default), us 148 Bq/m³, who 100 Bq/m³,\n"
      "                      or a VALUE in the report's unit; a range without records is refused\n"
-     "                      (exit status 2); every report is entered in the archive with its\n"
+     "                      (exit status 2); a survey is of one building: measurements at\n"
+     "                      different addresses are refused (exit status 2) unless\n"
+     "                      --allow-several-sites is given; rules follow ANSI/AARST MAH-2014\n"
+     "                      (README: Reports); every report is entered in the archive with its\n"
      "                      identifier (unique, also within one second) and SHA-256\n"
      "  report verify FILE.pdf\n"
      "                      whether FILE is a report this archive issued, unchanged (exit\n"
@@ -136,7 +140,7 @@ const CommandHelp kCommands[] = {
      "                  [--purpose screening|long-term|post-mitigation|workplace]\n"
      "                  [--operator TEXT] [--company TEXT] [--licence TEXT] [--closed-since T]\n"
      "                  [--conditions TEXT] [--deviations TEXT] [--notes TEXT]\n"
-     "                  [--recommendation TEXT] [--discard-hours N]\n"
+     "                  [--recommendation TEXT] [--mitigation TEXT] [--discard-hours N]\n"
      "  measurement list [--serial S] [--json]\n"
      "  measurement show ID [--json]\n"
      "  measurement edit ID [the options of add]\n"
@@ -147,8 +151,10 @@ const CommandHelp kCommands[] = {
      "  calibration set --serial S --date D [--lab TEXT] [--certificate TEXT] [--uncertainty PCT]\n"
      "                  [--due D]\n"
      "  calibration show --serial S [--json]\n"
-     "                      the probe's calibration (the newest entered holds); PCT is the\n"
-     "                      calibration factor's expanded uncertainty (k = 2) in percent\n"},
+     "                      the probe's calibrations (show: the newest entered); a report takes\n"
+     "                      the one in force when its measurement began, the latest dated on\n"
+     "                      or before its start; PCT is the calibration factor's expanded\n"
+     "                      uncertainty (k = 2) in percent\n"},
 };
 
 const char* kGlobalOptions =
@@ -254,6 +260,8 @@ void AddOptions(QCommandLineParser& parser)
         {QStringLiteral("deviations"), QStringLiteral("deviations from the protocol"), QStringLiteral("text")},
         {QStringLiteral("notes"), QStringLiteral("notes"), QStringLiteral("text")},
         {QStringLiteral("recommendation"), QStringLiteral("the operator's recommendation"), QStringLiteral("text")},
+        {QStringLiteral("mitigation"), QStringLiteral("the mitigation system observed"), QStringLiteral("text")},
+        {QStringLiteral("allow-several-sites"), QStringLiteral("a survey of measurements at different addresses")},
         {QStringLiteral("date"), QStringLiteral("calibration date"), QStringLiteral("date")},
         {QStringLiteral("lab"), QStringLiteral("calibration laboratory"), QStringLiteral("text")},
         {QStringLiteral("certificate"), QStringLiteral("certificate number"), QStringLiteral("text")},

@@ -40,7 +40,7 @@ constexpr const char* kCreateMeasurements =
     "floor TEXT NOT NULL DEFAULT '', room TEXT NOT NULL DEFAULT '', position TEXT NOT NULL DEFAULT '', "
     "client TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '', company TEXT NOT NULL DEFAULT '', "
     "licence TEXT NOT NULL DEFAULT '', conditions TEXT NOT NULL DEFAULT '', deviations TEXT NOT NULL DEFAULT '', "
-    "notes TEXT NOT NULL DEFAULT '', recommendation TEXT NOT NULL DEFAULT '')";
+    "notes TEXT NOT NULL DEFAULT '', recommendation TEXT NOT NULL DEFAULT '', mitigation TEXT NOT NULL DEFAULT '')";
 constexpr const char* kCreateCalibrations =
     "CREATE TABLE calibrations (id INTEGER PRIMARY KEY, serial TEXT NOT NULL, calibrated_on TEXT NOT NULL, "
     "laboratory TEXT NOT NULL DEFAULT '', certificate TEXT NOT NULL DEFAULT '', uncertainty_pct REAL, "
@@ -196,14 +196,15 @@ QString MigrateFrom2(QSqlDatabase& db)
     return RunAll(db, {"DROP INDEX records_by_utc", kCreateRecordsByUtc, kCreateMeasurements, kCreateCalibrations});
 }
 
-// Schema 4 gives measurement ids that are never reused and the register of
-// issued reports. SQLite adds AUTOINCREMENT only to a new table: the rows are
-// copied with their ids, and the highest of them starts the sequence.
+// Schema 4: measurement ids that are never given twice, the mitigation
+// system observed, and the register of issued reports. SQLite adds
+// AUTOINCREMENT only to a new table: the rows are copied with their ids (the
+// highest of them starts the sequence) and an empty mitigation field.
 QString MigrateFrom3(QSqlDatabase& db)
 {
     return RunAll(db, {"ALTER TABLE measurements RENAME TO measurements_3",
                        kCreateMeasurements,
-                       "INSERT INTO measurements SELECT * FROM measurements_3", "DROP TABLE measurements_3"});
+                       "INSERT INTO measurements SELECT *, '' FROM measurements_3", "DROP TABLE measurements_3"});
 }
 
 QString Migrate(QSqlDatabase& db, qint64 version)

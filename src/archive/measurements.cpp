@@ -30,19 +30,19 @@ const struct {
 // below are built from this one list.
 const char* const kTextColumns[] = {"site",     "building", "floor",   "room",       "position",   "client",
                                     "operator", "company",  "licence", "conditions", "deviations", "notes",
-                                    "recommendation"};
+                                    "recommendation", "mitigation"};
 
 QStringList TextValues(const Measurement& m)
 {
     return {m.site,    m.building,     m.floor,    m.room,       m.position, m.client,        m.by.name,
-            m.by.company, m.by.licence, m.conditions, m.deviations, m.notes, m.recommendation};
+            m.by.company, m.by.licence, m.conditions, m.deviations, m.notes, m.recommendation, m.mitigation};
 }
 
 void SetTextValues(Measurement& m, const QStringList& v)
 {
     QString* fields[] = {&m.site,    &m.building,   &m.floor,      &m.room,  &m.position,
                          &m.client,  &m.by.name,    &m.by.company, &m.by.licence,
-                         &m.conditions, &m.deviations, &m.notes,   &m.recommendation};
+                         &m.conditions, &m.deviations, &m.notes,   &m.recommendation, &m.mitigation};
     for (qsizetype i = 0; i < v.size(); ++i)
         *fields[i] = v[i];
 }
@@ -356,19 +356,12 @@ bool MeasurementBook::SetCalibration(const Calibration& c)
     return q.exec() || Fail(Describe(q));
 }
 
-std::optional<Calibration> MeasurementBook::CalibrationOf(const QString& serial)
+namespace {
+
+const char* const kCalibrationColumns = "calibrated_on, laboratory, certificate, uncertainty_pct, due_on";
+
+Calibration CalibrationOfRow(const QSqlQuery& q, const QString& serial)
 {
-    error_ = {};
-    QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
-    q.prepare(QStringLiteral("SELECT calibrated_on, laboratory, certificate, uncertainty_pct, due_on FROM calibrations "
-                             "WHERE serial = ? ORDER BY id DESC LIMIT 1"));
-    q.addBindValue(serial);
-    if (!q.exec()) {
-        Fail(Describe(q));
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
     Calibration c;
     c.serial = serial;
     c.date = QDate::fromString(q.value(0).toString(), Qt::ISODate);
@@ -378,6 +371,54 @@ std::optional<Calibration> MeasurementBook::CalibrationOf(const QString& serial)
         c.uncertaintyPercent = q.value(3).toDouble();
     c.due = QDate::fromString(q.value(4).toString(), Qt::ISODate);
     return c;
+}
+
+}  // namespace
+
+std::optional<Calibration> MeasurementBook::CalibrationOf(const QString& serial)
+{
+    error_ = {};
+    QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
+    q.prepare(QStringLiteral("SELECT %1 FROM calibrations WHERE serial = ? ORDER BY id DESC LIMIT 1")
+                  .arg(QLatin1String(kCalibrationColumns)));
+    q.addBindValue(serial);
+    if (!q.exec()) {
+        Fail(Describe(q));
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return CalibrationOfRow(q, serial);
+}
+
+bool MeasurementBook::CalibrationInForce(const QString& serial, const QDate& day, std::optional<Calibration>* inForce,
+                                         std::optional<Calibration>* later)
+{
+    error_ = {};
+    inForce->reset();
+    if (later)
+        later->reset();
+    // Dates are stored as ISO text, which sorts as the dates do.
+    const struct {
+        std::optional<Calibration>* out;
+        const char* condition;
+        const char* order;
+    } queries[] = {{inForce, "calibrated_on <= ?", "calibrated_on DESC, id DESC"},
+                   {later, "calibrated_on > ?", "calibrated_on ASC, id DESC"}};
+    for (const auto& query : queries) {
+        if (!query.out || (query.out == later && inForce->has_value()))
+            continue;
+        QSqlQuery q(QSqlDatabase::database(archive_.ConnectionName()));
+        q.prepare(QStringLiteral("SELECT %1 FROM calibrations WHERE serial = ? AND %2 ORDER BY %3 LIMIT 1")
+                      .arg(QLatin1String(kCalibrationColumns), QLatin1String(query.condition), QLatin1String(query.order)));
+        q.addBindValue(serial);
+        q.addBindValue(DateText(day));
+        if (!q.exec())
+            return Fail(Describe(q));
+        if (q.next())
+            *query.out = CalibrationOfRow(q, serial);
+    }
+    return true;
 }
 
 }  // namespace kestrel::archive

@@ -4,8 +4,8 @@
 // A measurement is one placement of one probe: its period, where it stood,
 // for whom, why, by whom and under which conditions. A report is made of a
 // measurement (or of several, a survey of one building). A calibration is
-// what the laboratory certified of a probe; the newest one entered is the
-// probe's calibration.
+// what the laboratory certified of a probe; a measurement is backed by the
+// one in force when it began: the latest dated on or before its start.
 
 #include "shell/failure.h"
 #include "archive/archive.h"
@@ -47,6 +47,7 @@ struct Measurement {
     QString deviations;      // from the protocol
     QString notes;
     QString recommendation;  // the operator's own; the report adds none
+    QString mitigation;      // the mitigation system observed (its kind, whether it ran)
     int discardHours = kDefaultDiscardHours;
     QDateTime created;
 };
@@ -88,6 +89,13 @@ public:
     bool SetCalibration(const Calibration& c);
     // The newest calibration entered for the probe; nullopt when none.
     std::optional<Calibration> CalibrationOf(const QString& serial);
+    // The calibration in force on `day`: the latest dated on or before it
+    // (of two on one day, the one entered last). `later` (may be null)
+    // receives the first one dated after `day` when none is in force, so a
+    // report can say that the only certificate came after. False with
+    // LastFailure() when the archive cannot be read.
+    bool CalibrationInForce(const QString& serial, const QDate& day, std::optional<Calibration>* inForce,
+                            std::optional<Calibration>* later);
 
     const Failure& LastFailure() const { return error_; }
 

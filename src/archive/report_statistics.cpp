@@ -429,7 +429,12 @@ void StatisticsBuilder::Add(const RecordValues& r)
     auto has = [&r](int flag) { return (r.flags & flag) != 0; };
     ++s_.recordsInRange;
     s_.methods.Add(r.rnA.has_value(), r.rnAC.has_value());
-    s_.conflicts += has(kConflict) ? 1 : 0;
+    s_.wrongClock += has(kWrongClockFlags) ? 1 : 0;
+    if (has(kConflict)) {
+        ++s_.conflicts;
+        conflictTimes_.insert(r.utcSeconds + r.offsetSeconds);
+        return;
+    }
     s_.excludedClimate += (has(kTemperatureOutOfRange) ? 1 : 0) + (has(kHumidityOutOfRange) ? 1 : 0);
     const bool ac = options_.method == RadonMethod::AC;
     const std::optional<double>& measured = ac ? r.rnAC : r.rnA;
@@ -465,6 +470,7 @@ ReportStatistics StatisticsBuilder::Finish()
 {
     ReportStatistics s = s_;
     s.count = int(samples_.size());
+    s.conflictTimes = int(conflictTimes_.size());
     s.combined.calibrationKnown = options_.calibrationPercent.has_value();
     s.combined.calibrationPercent = options_.calibrationPercent.value_or(0);
     if (samples_.isEmpty())

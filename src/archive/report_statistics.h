@@ -14,6 +14,10 @@
 //   record interval, so gaps are not counted and 48 hourly records are 48 h;
 // - the first hours after placement (`discardUntil`) are left out of every
 //   figure, as measurement protocols ask;
+// - records that conflict at one probe time (the clock was set back, the
+//   probe restarted) are left out of every figure, every version of that
+//   time: which one belongs to the placement cannot be told, and counting
+//   both would count one probe time twice;
 // - the 95 % interval of the mean: records closer than an hour apart are
 //   first averaged to clock-hour means (sparser records are the series as
 //   they are). A daily cycle and slow weather changes make radon values
@@ -40,6 +44,7 @@
 #include "archive/archive_types.h"
 
 #include <QDate>
+#include <QSet>
 #include <QVector>
 
 #include <optional>
@@ -61,6 +66,11 @@ constexpr int kMaximumDiscardHours = 48;
 constexpr double kReferenceEuropean = 300.0;
 constexpr double kReferenceUsAction = 148.0;  // 4 pCi/L
 constexpr double kReferenceWho = 100.0;
+
+// The item flags that mark a record read from a probe clock found wrong.
+// The archive has no such flag yet: when it gains one, naming it here is
+// all the report needs to count such records and say so on its first page.
+constexpr int kWrongClockFlags = 0;
 
 double ToUnit(double bqPerM3, ConcentrationUnit unit);
 double FromUnit(double value, ConcentrationUnit unit);
@@ -139,7 +149,9 @@ struct ReportStatistics {
     int recordsInRange = 0;        // every record of the range
     int withoutMethod = 0;         // records that did not measure the method
     int excludedValues = 0;        // records whose value of the method is out of range
-    int conflicts = 0;             // records sharing a probe time with other content
+    int conflicts = 0;             // records sharing a probe time with other content: in no figure
+    int conflictTimes = 0;         // the probe times those records share
+    int wrongClock = 0;            // records flagged as read from a wrong probe clock (kWrongClockFlags)
     int discarded = 0;             // records in the discarded start of the test
     int excludedClimate = 0;       // temperature and humidity values outside what the sensor reports
     QDateTime discardUntil;
@@ -197,6 +209,7 @@ public:
 private:
     StatisticsOptions options_;
     std::optional<qint64> discardUntil_;  // UTC seconds
+    QSet<qint64> conflictTimes_;          // probe clock seconds
     ReportStatistics s_;
     QVector<ReportSample> samples_;
 };

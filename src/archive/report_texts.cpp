@@ -14,11 +14,12 @@ const Texts kTexts[] = {
      "Rapporto di misura del radon"},
     {"Sonda", "Probe", "Sonde", "Sonda"},
     {"Výrobní číslo", "Serial number", "Seriennummer", "Numero di serie"},
-    {"Kód přístroje", "Device code", "Gerätecode", "Codice dello strumento"},
+    {"Model monitoru (kód přístroje)", "Monitor model (device code)", "Monitormodell (Gerätecode)",
+     "Modello del monitor (codice dello strumento)"},
     {"Firmware", "Firmware", "Firmware", "Firmware"},
     {"neznámý", "unknown", "unbekannt", "sconosciuto"},
     {"Období", "Period", "Zeitraum", "Periodo"},
-    {"Doba měření", "Test duration", "Messdauer", "Durata della misura"},
+    {"Vyhodnocená data", "Analysed data", "Ausgewertete Daten", "Dati analizzati"},
     {"Počet záznamů", "Records", "Anzahl der Datensätze", "Numero di registrazioni"},
     {"Interval záznamů (medián)", "Record interval (median)", "Aufzeichnungsintervall (Median)",
      "Intervallo di registrazione (mediana)"},
@@ -113,14 +114,19 @@ const Texts kTexts[] = {
      "keinem Wert enthalten.",
      "Attenzione: %1 registrazioni hanno un valore di radon fuori da quanto la sonda può misurare; sono escluse "
      "da tutti i valori."},
-    {"Upozornění: %1 záznamů má stejný čas sondy jako jiný záznam s jinými hodnotami (hodiny sondy byly "
-     "vráceny zpět); oba jsou v údajích protokolu.",
-     "Warning: %1 record(s) share their probe time with a record of other values (the probe clock was set "
-     "back); both are in the figures.",
-     "Warnung: %1 Datensätze haben dieselbe Sondenzeit wie ein Datensatz mit anderen Werten (die Uhr der "
-     "Sonde wurde zurückgestellt); beide sind in den Werten enthalten.",
-     "Attenzione: %1 registrazioni hanno lo stesso orario della sonda di una registrazione con altri valori "
-     "(l'orologio della sonda è stato riportato indietro); entrambe sono nei valori."},
+    {"Upozornění: %1 záznamů sdílí %2 časů sondy se záznamy jiných hodnot (hodiny sondy byly vráceny zpět nebo "
+     "sonda začala znovu). Nelze určit, který záznam patří k měření, proto žádná verze těchto časů není v údajích "
+     "protokolu: vynecháno %3 h; každý čas sondy se počítá nejvýše jednou.",
+     "Warning: %1 record(s) at %2 probe time(s) conflict with records of other values (the probe clock was set "
+     "back or the probe restarted). Which one belongs to the test cannot be told, so no version of those times is "
+     "in the figures: %3 h are left out; each probe time counts at most once.",
+     "Warnung: %1 Datensätze zu %2 Sondenzeiten widersprechen Datensätzen mit anderen Werten (die Uhr der Sonde "
+     "wurde zurückgestellt oder die Sonde neu gestartet). Welcher zur Messung gehört, ist nicht feststellbar, daher "
+     "ist keine Fassung dieser Zeiten in den Werten: %3 h sind ausgelassen; jede Sondenzeit zählt höchstens einmal.",
+     "Attenzione: %1 registrazioni in %2 orari della sonda sono in conflitto con registrazioni di altri valori "
+     "(l'orologio della sonda è stato riportato indietro o la sonda è ripartita). Non si può stabilire quale "
+     "appartenga alla misura, quindi nessuna versione di quegli orari è nei valori: %3 h sono escluse; ogni orario "
+     "della sonda conta al più una volta."},
     {"Upozornění: %1 hodnot teploty nebo vlhkosti je mimo rozsah čidla; v údajích protokolu nejsou.",
      "Warning: %1 temperature or humidity value(s) are outside what the sensor can report; they are left out.",
      "Warnung: %1 Temperatur- oder Feuchtewerte liegen außerhalb dessen, was der Sensor melden kann; sie sind "
@@ -157,14 +163,24 @@ const Texts kTexts[] = {
     {"Nejistota kalibračního faktoru (k = 2)", "Uncertainty of the calibration factor (k = 2)",
      "Unsicherheit des Kalibrierfaktors (k = 2)", "Incertezza del fattore di taratura (k = 2)"},
     {"Příští kalibrace", "Next calibration due", "Nächste Kalibrierung fällig", "Prossima taratura entro"},
-    {"Kalibrace přístroje není zaznamenána: výsledek nelze doložit kalibrací.",
-     "The instrument's calibration is not recorded: the result is not backed by a calibration.",
-     "Die Kalibrierung des Messgeräts ist nicht erfasst: Das Ergebnis ist durch keine Kalibrierung belegt.",
-     "La taratura dello strumento non è registrata: il risultato non è supportato da una taratura."},
-    {"Kalibrace přístroje měla být obnovena %1 a je prošlá.",
-     "The instrument's calibration was due on %1 and is past due.",
-     "Die Kalibrierung des Messgeräts war am %1 fällig und ist abgelaufen.",
-     "La taratura dello strumento era dovuta il %1 ed è scaduta."},
+    {"Není zaznamenána žádná kalibrace přístroje s datem nejpozději v den začátku měření (%1): výsledek nelze "
+     "doložit kalibrací a postup vyžaduje přístroj kalibrovaný v posledních 12 měsících.",
+     "No calibration of the instrument dated on or before the start of the measurement (%1) is recorded: the "
+     "result is not backed by a calibration, and the protocol asks for an instrument calibrated within the last "
+     "12 months.",
+     "Es ist keine Kalibrierung des Messgeräts mit einem Datum bis zum Beginn der Messung (%1) erfasst: Das "
+     "Ergebnis ist durch keine Kalibrierung belegt, und das Verfahren verlangt ein in den letzten 12 Monaten "
+     "kalibriertes Messgerät.",
+     "Non è registrata alcuna taratura dello strumento con data entro l'inizio della misura (%1): il risultato "
+     "non è supportato da una taratura e la procedura richiede uno strumento tarato negli ultimi 12 mesi."},
+    {"Kalibrace platná při měření (%1, list %2) měla být obnovena %3, před koncem měření (%4): během měření "
+     "byla prošlá.",
+     "The calibration in force during the measurement (%1, certificate %2) was due on %3, before the measurement "
+     "ended (%4): it was past due during the measurement.",
+     "Die während der Messung gültige Kalibrierung (%1, Kalibrierschein %2) war am %3 fällig, vor dem Ende der "
+     "Messung (%4): Sie war während der Messung abgelaufen.",
+     "La taratura in vigore durante la misura (%1, certificato %2) era dovuta il %3, prima della fine della "
+     "misura (%4): durante la misura era scaduta."},
     {"Výsledek", "Result", "Ergebnis", "Risultato"},
     {"95% interval včetně nejistoty kalibrace", "95 % interval with the calibration uncertainty",
      "95-%-Intervall mit der Kalibrierunsicherheit", "Intervallo al 95 % con l'incertezza di taratura"},
@@ -217,11 +233,139 @@ const Texts kTexts[] = {
      "Rapporto di misura del radon nell'edificio"},
     {"Místnosti", "Rooms", "Räume", "Locali"},
     {"Závěr pro budovu", "Conclusion for the building", "Ergebnis für das Gebäude", "Conclusione per l'edificio"},
-    {"Rozhoduje místnost s nejvyšším průměrem: %1.", "The room with the highest mean decides: %1.",
-     "Es entscheidet der Raum mit dem höchsten Mittelwert: %1.", "Decide il locale con la media più alta: %1."},
+    {"Budova je pod referenční úrovní, jen když je pod ní každá místnost, a nad ní, když je nad ní kterákoli "
+     "místnost.",
+     "The building is below the reference level only when every room is below it, and above it when any room is "
+     "above it.",
+     "Das Gebäude liegt nur dann unter dem Referenzwert, wenn jeder Raum darunter liegt, und darüber, wenn "
+     "irgendein Raum darüber liegt.",
+     "L'edificio è inferiore al livello di riferimento solo se ogni locale lo è, e superiore se lo è un "
+     "qualsiasi locale."},
     {"pod", "below", "unter", "inferiore"},
     {"nad", "above", "über", "superiore"},
     {"nelze rozhodnout", "not decidable", "nicht entscheidbar", "non decidibile"},
+    {"Postup", "Protocol", "Verfahren", "Procedura"},
+    {"ANSI/AARST MAH-2014 (krátkodobé měření kontinuálním monitorem)",
+     "ANSI/AARST MAH-2014 (short-term test with a continuous monitor)",
+     "ANSI/AARST MAH-2014 (Kurzzeitmessung mit einem kontinuierlichen Monitor)",
+     "ANSI/AARST MAH-2014 (misura a breve termine con un monitor in continuo)"},
+    {"Umístění sondy", "Placement", "Aufstellung der Sonde", "Posizionamento della sonda"},
+    {"Co omezuje výsledek", "What limits the result", "Was das Ergebnis einschränkt", "Cosa limita il risultato"},
+    {"Podle použitého postupu (%1) výsledek NENÍ PLATNÝ pro závěr vůči referenční úrovni %2: důvody jsou uvedeny "
+     "výše.",
+     "Under the protocol followed (%1) the result is NOT VALID for a conclusion on the reference level of %2: the "
+     "reasons are given above.",
+     "Nach dem angewandten Verfahren (%1) ist das Ergebnis NICHT GÜLTIG für eine Aussage zum Referenzwert von %2: "
+     "die Gründe stehen oben.",
+     "Secondo la procedura seguita (%1) il risultato NON È VALIDO per una conclusione sul livello di riferimento di "
+     "%2: i motivi sono indicati sopra."},
+    {"neplatné", "not valid", "nicht gültig", "non valido"},
+    {"Jde o pohled na úsek záznamů, ne o měření umístěné podle postupu: pravidla postupu pro umístění, dobu a "
+     "podmínky nejsou ověřena.",
+     "This is a look at a range of records, not a test placed under the protocol: the protocol's rules on "
+     "placement, duration and conditions are not checked.",
+     "Dies ist ein Blick auf einen Abschnitt von Datensätzen, keine nach dem Verfahren aufgestellte Messung: Die "
+     "Regeln des Verfahrens zu Aufstellung, Dauer und Bedingungen sind nicht geprüft.",
+     "Questo è uno sguardo a un intervallo di registrazioni, non una misura posizionata secondo la procedura: le "
+     "regole della procedura su posizionamento, durata e condizioni non sono verificate."},
+    {"Jediná zaznamenaná kalibrace (%1, list %2) má datum po začátku měření (%3): měření nedokládá.",
+     "The only recorded calibration (%1, certificate %2) is dated after the measurement began (%3): it does not "
+     "back the measurement.",
+     "Die einzige erfasste Kalibrierung (%1, Kalibrierschein %2) ist nach dem Beginn der Messung (%3) datiert: Sie "
+     "belegt die Messung nicht.",
+     "L'unica taratura registrata (%1, certificato %2) è datata dopo l'inizio della misura (%3): non supporta la "
+     "misura."},
+    {"Sonda byla umístěna %1 h, méně než %2 h, které postup požaduje pro měření.",
+     "The probe was placed for %1 h, less than the %2 h the protocol asks of a test.",
+     "Die Sonde war %1 h aufgestellt, weniger als die %2 h, die das Verfahren für eine Messung verlangt.",
+     "La sonda è stata posizionata per %1 h, meno delle %2 h che la procedura richiede per una misura."},
+    {"Vyhodnocená data pokrývají %1 h, méně než %2 h, které postup přijímá (%3 h umístění, z nichž smí být "
+     "vynechány nejvýše první %4 h).",
+     "The analysed data cover %1 h, less than the %2 h the protocol accepts (%3 h of placement, of which at most "
+     "the first %4 h may be left out).",
+     "Die ausgewerteten Daten umfassen %1 h, weniger als die %2 h, die das Verfahren annimmt (%3 h Aufstellung, "
+     "von denen höchstens die ersten %4 h ausgelassen werden dürfen).",
+     "I dati analizzati coprono %1 h, meno delle %2 h che la procedura accetta (%3 h di posizionamento, delle quali "
+     "al più le prime %4 h possono essere escluse)."},
+    {"Podmínky uzavřené budovy nejsou uvedeny: postup je vyžaduje %1 h před umístěním a po celou dobu měření.",
+     "Closed-building conditions are not stated: the protocol asks for them from %1 h before placement and "
+     "throughout the test.",
+     "Bedingungen des geschlossenen Gebäudes sind nicht angegeben: Das Verfahren verlangt sie ab %1 h vor der "
+     "Aufstellung und während der ganzen Messung.",
+     "Le condizioni di edificio chiuso non sono indicate: la procedura le richiede da %1 h prima del "
+     "posizionamento e per tutta la misura."},
+    {"Podmínky uzavřené budovy začaly %1, %2 h po umístění: postup je vyžaduje po celou dobu měření.",
+     "Closed-building conditions began %1, %2 h after placement: the protocol asks for them throughout the test.",
+     "Die Bedingungen des geschlossenen Gebäudes begannen %1, %2 h nach der Aufstellung: Das Verfahren verlangt "
+     "sie während der ganzen Messung.",
+     "Le condizioni di edificio chiuso sono iniziate il %1, %2 h dopo il posizionamento: la procedura le richiede "
+     "per tutta la misura."},
+    {"Podmínky uzavřené budovy začaly %1, jen %2 h před umístěním: postup je u měření kratšího než 4 dny vyžaduje "
+     "%3 h předem.",
+     "Closed-building conditions began %1, only %2 h before placement: the protocol asks for %3 h before a test "
+     "shorter than 4 days.",
+     "Die Bedingungen des geschlossenen Gebäudes begannen %1, nur %2 h vor der Aufstellung: Das Verfahren verlangt "
+     "bei einer Messung unter 4 Tagen %3 h vorher.",
+     "Le condizioni di edificio chiuso sono iniziate il %1, solo %2 h prima del posizionamento: la procedura le "
+     "richiede %3 h prima per una misura più breve di 4 giorni."},
+    {"Účelem je dlouhodobé měření, ale sonda byla umístěna jen %1 dní; postup u dlouhodobého měření požaduje více "
+     "než %2 dní. Výsledek je výsledkem krátkodobého měření.",
+     "The purpose is a long-term test, but the probe was placed for only %1 days; the protocol asks more than %2 "
+     "days of a long-term test. The result is that of a short-term test.",
+     "Zweck ist eine Langzeitmessung, die Sonde war aber nur %1 Tage aufgestellt; das Verfahren verlangt für eine "
+     "Langzeitmessung mehr als %2 Tage. Das Ergebnis ist das einer Kurzzeitmessung.",
+     "Lo scopo è una misura a lungo termine, ma la sonda è stata posizionata solo per %1 giorni; la procedura "
+     "richiede più di %2 giorni per una misura a lungo termine. Il risultato è quello di una misura a breve "
+     "termine."},
+    {"Účelem je měření po ozdravném opatření, ale zjištěný ozdravný systém není zaznamenán: postup vyžaduje, aby "
+     "systém byl v provozu nejméně 24 h před měřením a protokol to uváděl.",
+     "The purpose is a test after mitigation, but the mitigation system observed is not recorded: the protocol asks "
+     "for the system to operate for at least 24 h before the test and for the report to state it.",
+     "Zweck ist eine Messung nach der Sanierung, das vorgefundene Sanierungssystem ist aber nicht erfasst: Das "
+     "Verfahren verlangt, dass das System mindestens 24 h vor der Messung läuft und der Bericht es angibt.",
+     "Lo scopo è una misura dopo il risanamento, ma il sistema di risanamento osservato non è registrato: la "
+     "procedura richiede che il sistema funzioni da almeno 24 h prima della misura e che il rapporto lo indichi."},
+    {"Použitý postup je určen pro obydlí a pravidla měření na pracovištích nestanoví (ta dává postup pro velké "
+     "budovy a pracoviště, který tento protokol nenásleduje). Výsledek je uveden podle pravidel pro obydlí.",
+     "The protocol followed is written for homes and does not set the rules of a workplace test (those are in the "
+     "protocol for large buildings and workplaces, which this report does not follow). The result is given under "
+     "the rules for homes.",
+     "Das angewandte Verfahren gilt für Wohnungen und legt die Regeln einer Messung am Arbeitsplatz nicht fest "
+     "(diese stehen im Verfahren für große Gebäude und Arbeitsplätze, dem dieser Bericht nicht folgt). Das Ergebnis "
+     "ist nach den Regeln für Wohnungen angegeben.",
+     "La procedura seguita è scritta per le abitazioni e non stabilisce le regole di una misura sul luogo di lavoro "
+     "(quelle sono nella procedura per grandi edifici e luoghi di lavoro, che questo rapporto non segue). Il "
+     "risultato è dato secondo le regole per le abitazioni."},
+    {"%1 záznamů bylo přečteno z hodin sondy, které byly shledány chybnými: jejich časy nejsou známy jako "
+     "skutečné.",
+     "%1 record(s) were read from a probe clock found wrong: their times are not known to be true.",
+     "%1 Datensätze wurden von einer als falsch erkannten Sondenuhr gelesen: Ihre Zeiten sind nicht als richtig "
+     "bekannt.",
+     "%1 registrazioni sono state lette da un orologio della sonda risultato errato: i loro orari non sono noti "
+     "come veri."},
+    {"Měření jsou na %1 různých adresách: %2.", "The measurements are at %1 different addresses: %2.",
+     "Die Messungen liegen an %1 verschiedenen Adressen: %2.", "Le misure sono a %1 indirizzi diversi: %2."},
+    {"Zjištěný ozdravný systém", "Mitigation system observed", "Vorgefundenes Sanierungssystem",
+     "Sistema di risanamento osservato"},
+    {"Hodinová data jsou k dispozici: hodinové průměry jsou v příloze a každý záznam je uložen v archivu a lze jej "
+     "exportovat.",
+     "Hourly data are available: the hourly means are in the appendix, and every record is kept in the archive and "
+     "can be exported.",
+     "Stündliche Daten sind verfügbar: Die Stundenmittel stehen im Anhang, und jeder Datensatz ist im Archiv "
+     "gespeichert und kann exportiert werden.",
+     "I dati orari sono disponibili: le medie orarie sono in appendice e ogni registrazione è conservata "
+     "nell'archivio e può essere esportata."},
+    {"Příloha: hodinové průměry (%1, hodiny podle času záznamů; – bez záznamu)",
+     "Appendix: hourly means (%1, hours of the records' clock; – no record)",
+     "Anhang: Stundenmittel (%1, Stunden nach der Uhr der Datensätze; – kein Datensatz)",
+     "Appendice: medie orarie (%1, ore secondo l'orologio delle registrazioni; – nessuna registrazione)"},
+    {"Kalibrace platná při měření", "Calibration in force during the measurement",
+     "Während der Messung gültige Kalibrierung", "Taratura in vigore durante la misura"},
+    {"Období průzkumu", "Period of the survey", "Zeitraum der Untersuchung", "Periodo dell'indagine"},
+    {"Místnosti nad referenční úrovní: %1.", "Rooms above the reference level: %1.",
+     "Räume über dem Referenzwert: %1.", "Locali sopra il livello di riferimento: %1."},
+    {"Místnosti, které závěr nechávají otevřený: %1.", "Rooms that leave the conclusion open: %1.",
+     "Räume, die das Ergebnis offen lassen: %1.", "Locali che lasciano aperta la conclusione: %1."},
 };
 
 static_assert(std::size(kTexts) == size_t(TextId::Count), "one row of texts a TextId");

@@ -2,6 +2,7 @@
 // never changes, ranges, the chart's extremes, deletion, live readings,
 // imported working copies and foreign files.
 #include "archive/archive.h"
+#include "archive/archive_schema.h"
 #include "archive/archive_formats.h"
 #include "archive/archive_schema.h"
 #include "archive/archive_time.h"
@@ -499,6 +500,50 @@ TEST(ArchiveOpen, AnArchiveOfSchemaTwoGainsMeasurements)
     QSqlQuery index(QSqlDatabase::database(archive.ConnectionName()));
     ASSERT_TRUE(index.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'records_by_utc'")) && index.next());
     EXPECT_TRUE(index.value(0).toString().contains(QStringLiteral("utc_s, seq,")));
+}
+
+// An archive of schema 3 keeps its measurements and gains the mitigation
+// system observed on opening.
+TEST(ArchiveOpen, AnArchiveOfSchemaThreeGainsTheMitigationField)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    archive::Measurement m;
+    m.serial = QStringLiteral("ML00000003");
+    m.from = QDateTime(QDate(2026, 2, 2), QTime(0, 0), Qt::OffsetFromUTC, 3600);
+    m.to = m.from.addDays(2);
+    m.room = QStringLiteral("Cellar");
+    {
+        Archive archive;
+        ASSERT_TRUE(archive.Open(path));
+        ASSERT_TRUE(archive.BeginDownload({m.serial, QStringLiteral("MELTIKA"), QStringLiteral("B07")}, m.from));
+        ProbeRecord r;
+        r.time = 823305600.0;
+        r.ARn = 120;
+        ASSERT_TRUE(archive.AddRecord(r));
+        archive.EndDownload();
+        archive::MeasurementBook book(archive);
+        ASSERT_TRUE(book.Add(m)) << book.LastFailure().Text().toStdString();
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema-3"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        for (const char* sql : {"ALTER TABLE measurements DROP COLUMN mitigation", "PRAGMA user_version = 3"})
+            ASSERT_TRUE(QSqlQuery(db).exec(QString::fromLatin1(sql))) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("schema-3"));
+    Archive archive;
+    ASSERT_TRUE(archive.Open(path)) << archive.LastFailure().Text().toStdString();
+    archive::MeasurementBook book(archive);
+    QVector<archive::Measurement> kept;
+    ASSERT_TRUE(book.List(m.serial, &kept));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].room, QStringLiteral("Cellar"));
+    kept[0].mitigation = QStringLiteral("sub-slab fan running");
+    ASSERT_TRUE(book.Update(kept[0])) << book.LastFailure().Text().toStdString();
+    EXPECT_EQ(book.Find(kept[0].id)->mitigation, QStringLiteral("sub-slab fan running"));
 }
 
 // An archive the previous version wrote (schema 1: both methods kept, the

@@ -209,22 +209,52 @@ TEST(ReportStatistics, OnlyMeasuredAndPlausibleValuesMakeFigures)
     EXPECT_DOUBLE_EQ(ac.mean, 660);
 
     records[2].rnAC = 2147483648.0;
-    records[2].flags = kRnACOutOfRange | kConflict;
+    records[2].flags = kRnACOutOfRange;
     records[3].flags = kConflict;
     records[4].temperature = -128;
     records[4].flags = kTemperatureOutOfRange;
     records[5].rnAC.reset();
     records[5].rnA = 100;  // the method changed
     const ReportStatistics s = ComputeReportStatistics(records, RadonMethod::AC, 300);
-    EXPECT_EQ(s.count, 4);
+    EXPECT_EQ(s.count, 3);
     EXPECT_EQ(s.excludedValues, 1);
     EXPECT_EQ(s.withoutMethod, 1);
-    EXPECT_EQ(s.conflicts, 2);
+    EXPECT_EQ(s.conflicts, 1);
     EXPECT_TRUE(s.methods.Mixed());
     EXPECT_DOUBLE_EQ(s.mean, 660);
     EXPECT_DOUBLE_EQ(s.maximum.value, 660);
     EXPECT_DOUBLE_EQ(s.temperature.min, 20);  // -128 is the sensor's sentinel, not a temperature
     EXPECT_EQ(DefaultMethod(CountMethods(records)), RadonMethod::AC);
+}
+
+// 3000 hours of records, 168 of whose probe times hold a second record of
+// other values (the clock was set back a week): no version of those times is
+// in any figure, so nothing counts twice and the duration stays within the
+// period.
+TEST(ReportStatistics, EachProbeTimeCountsOnce)
+{
+    QVector<double> values(3000, 100);
+    QVector<ArchivedRecord> records = Series(values);
+    QVector<ArchivedRecord> merged;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        merged.append(records[i]);
+        if (i < 2000 || i >= 2168)
+            continue;
+        merged.last().flags = kConflict;
+        ArchivedRecord again = records[i];
+        again.rnA = 900;
+        again.flags = kConflict;
+        merged.append(again);
+    }
+    const ReportStatistics s = ComputeReportStatistics(merged, RadonMethod::A, 300);
+    EXPECT_EQ(s.recordsInRange, 3168);
+    EXPECT_EQ(s.count, 2832);
+    EXPECT_EQ(s.conflicts, 336);
+    EXPECT_EQ(s.conflictTimes, 168);
+    EXPECT_DOUBLE_EQ(s.durationHours, 2832);
+    EXPECT_LE(s.durationHours, s.spanHours + 1);
+    EXPECT_DOUBLE_EQ(s.mean, 100);
+    EXPECT_EQ(s.recordsAbove, 0);
 }
 
 TEST(ReportStatistics, UnitsAndEmptySeries)

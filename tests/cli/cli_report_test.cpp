@@ -161,12 +161,14 @@ TEST_F(CliReport, MeasurementsAndCalibrationMakeASignableReport)
     ASSERT_FALSE(id.isEmpty());
 
     run = Run({QStringLiteral("measurement"), QStringLiteral("edit"), id, QStringLiteral("--client"),
-               QStringLiteral("Family Novák"), QStringLiteral("--discard-hours"), QStringLiteral("6")});
+               QStringLiteral("Family Novák"), QStringLiteral("--discard-hours"), QStringLiteral("6"),
+               QStringLiteral("--mitigation"), QStringLiteral("sub-slab fan, running")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     run = Run({QStringLiteral("measurement"), QStringLiteral("show"), id, QStringLiteral("--json")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(JsonField(run.out, QStringLiteral("client")), QStringLiteral("Family Novák"));
     EXPECT_EQ(JsonField(run.out, QStringLiteral("room")), QStringLiteral("Living room"));
+    EXPECT_EQ(JsonField(run.out, QStringLiteral("mitigation")), QStringLiteral("sub-slab fan, running"));
     EXPECT_EQ(JsonField(run.out, QStringLiteral("from")), QStringLiteral("2026-02-02T00:00:00+01:00"));
     EXPECT_TRUE(run.out.contains(QStringLiteral("\"discard_hours\":6")));
     run = Run({QStringLiteral("measurement"), QStringLiteral("list")});
@@ -185,7 +187,8 @@ TEST_F(CliReport, MeasurementsAndCalibrationMakeASignableReport)
     const QString text = PdfText(Path(QStringLiteral("m.pdf"))).simplified();
     for (const char* expected : {"Client Family Novák", "Address Lipová 7, Olomouc", "Room Living room",
                                  "Name Petr Malý", "Certificate number C-19", "Purpose long-term",
-                                 "The first 6 h after placement", "Records 66"})
+                                 "The first 6 h after placement", "Records 66",
+                                 "Mitigation system observed sub-slab fan, running"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     // --discard-hours of the report overrides the measurement's own.
     run = Run({QStringLiteral("report"), QStringLiteral("--measurement"), id, QStringLiteral("--discard-hours"),
@@ -248,4 +251,91 @@ TEST_F(CliReport, SurveysAndEmptyRangesOnTheCommandLine)
                             QStringLiteral("long-term")});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains(QStringLiteral("end must be after its start"))) << bad.err.toStdString();
+}
+
+namespace {
+
+QStringList Calibration(const char* date, const char* certificate, const char* percent, const char* due)
+{
+    return {QStringLiteral("calibration"), QStringLiteral("set"), QStringLiteral("--serial"), QStringLiteral("RN-0042"),
+            QStringLiteral("--date"), QString::fromLatin1(date), QStringLiteral("--certificate"),
+            QString::fromLatin1(certificate), QStringLiteral("--uncertainty"), QString::fromLatin1(percent),
+            QStringLiteral("--due"), QString::fromLatin1(due)};
+}
+
+}  // namespace
+
+// The calibration in force when the measurement began backs it, whatever was
+// entered since; a certificate dated only after it backs nothing. The quick
+// look takes the one in force at its range's start.
+TEST_F(CliReport, TheCalibrationInForceDuringTheMeasurement)
+{
+    CliRun run = Run({QStringLiteral("measurement"), QStringLiteral("add"), QStringLiteral("--serial"),
+                      QStringLiteral("RN-0042"), QStringLiteral("--from"), QStringLiteral("2026-02-02T00:00+01:00"),
+                      QStringLiteral("--to"), QStringLiteral("2026-02-05T00:00+01:00"), QStringLiteral("--closed-since"),
+                      QStringLiteral("2026-02-01T08:00+01:00"), QStringLiteral("--site"), QStringLiteral("Lipová 7")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString id = run.out.trimmed();
+    const QStringList report{QStringLiteral("report"), QStringLiteral("--measurement"), id, QStringLiteral("--out"),
+                             Path(QStringLiteral("m.pdf"))};
+
+    ASSERT_EQ(Run(Calibration("2026-03-10", "C-2", "5", "2027-03-10")).exitCode, 0);
+    ASSERT_EQ((run = Run(report)).exitCode, 0) << run.err.toStdString();
+    QString text = PdfText(Path(QStringLiteral("m.pdf"))).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("The only recorded calibration (2026-03-10, certificate C-2) is dated after "
+                                             "the measurement began (2026-02-02)")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("NOT VALID for a conclusion")));
+
+    ASSERT_EQ(Run(Calibration("2025-03-01", "C-1", "10", "2026-03-01")).exitCode, 0);
+    ASSERT_EQ(Run(Calibration("2026-03-20", "C-3", "5", "2027-03-20")).exitCode, 0);
+    ASSERT_EQ((run = Run(report)).exitCode, 0) << run.err.toStdString();
+    text = PdfText(Path(QStringLiteral("m.pdf"))).simplified();
+    for (const char* expected : {"Calibration in force during the measurement C-1 (2025-03-01)",
+                                 "Uncertainty of the calibration factor (k = 2) 10.0 %", "Next calibration due 2026-03-01"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("C-3")));
+    EXPECT_FALSE(text.contains(QStringLiteral("past due")));
+    EXPECT_FALSE(text.contains(QStringLiteral("NOT VALID")));
+
+    ASSERT_EQ((run = Run({QStringLiteral("report"), QStringLiteral("--serial"), QStringLiteral("RN-0042"),
+                          QStringLiteral("--out"), Path(QStringLiteral("q.pdf"))}))
+                  .exitCode,
+              0)
+        << run.err.toStdString();
+    text = PdfText(Path(QStringLiteral("q.pdf"))).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Calibration in force during the measurement C-1 (2025-03-01)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("calibration's 10.0 Bq/m³")));  // 10 % of 200 at k = 2
+}
+
+// A survey is one building: measurements at two addresses are refused,
+// naming them, unless --allow-several-sites says so; then page 1 names both
+// addresses and gives the survey's period.
+TEST_F(CliReport, ASurveyOfSeveralAddressesIsAskedFor)
+{
+    QStringList ids;
+    for (const auto& [site, from, to] : {std::tuple{"Lipová 7", "2026-02-02T00:00+01:00", "2026-02-03T12:00+01:00"},
+                                         std::tuple{"Školní 12", "2026-02-03T12:00+01:00", "2026-02-04T23:00+01:00"}}) {
+        const CliRun run = Run({QStringLiteral("measurement"), QStringLiteral("add"), QStringLiteral("--serial"),
+                                QStringLiteral("RN-0042"), QStringLiteral("--from"), QString::fromLatin1(from),
+                                QStringLiteral("--to"), QString::fromLatin1(to), QStringLiteral("--site"),
+                                QString::fromUtf8(site)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ids.append(run.out.trimmed());
+    }
+    const QStringList survey{QStringLiteral("report"), QStringLiteral("--measurement"), ids[0], QStringLiteral("--measurement"),
+                             ids[1], QStringLiteral("--out"), Path(QStringLiteral("s.pdf"))};
+    CliRun run = Run(survey);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("%1 (Lipová 7), %2 (Školní 12)").arg(ids[0], ids[1]))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("--allow-several-sites")));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("s.pdf"))));
+
+    run = Run(survey + QStringList{QStringLiteral("--allow-several-sites")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString first = PdfText(Path(QStringLiteral("s.pdf"))).section(QChar(u'\f'), 0, 0).simplified();
+    EXPECT_TRUE(first.contains(QStringLiteral("The measurements are at 2 different addresses: Lipová 7; Školní 12.")))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Period of the survey 2026-02-02 00:00 UTC+01:00 – 2026-02-04 23:00 UTC+01:00")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Address Lipová 7; Školní 12")));
 }

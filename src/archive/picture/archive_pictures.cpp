@@ -204,6 +204,7 @@ bool BuildRoom(archive::Archive& archive, const ReportRequest& report, ReportRoo
     room->probe = report.probe;
     room->measurement = report.measurement;
     room->calibration = report.calibration;
+    room->laterCalibration = report.laterCalibration;
     room->from = report.from;
     room->to = report.to;
     archive::StatisticsBuilder builder(RoomOptions(report, report.from));
@@ -219,6 +220,17 @@ bool BuildRoom(archive::Archive& archive, const ReportRequest& report, ReportRoo
     room->stats = builder.Finish();
     room->samples = builder.Samples();
     return true;
+}
+
+// The probe's calibration in force at `from` (the date of its own offset).
+bool FindCalibration(archive::Archive& archive, const QString& serial, const QDateTime& from, ReportRequest* report,
+                     QString* error)
+{
+    archive::MeasurementBook book(archive);
+    if (book.CalibrationInForce(serial, from.date(), &report->calibration, &report->laterCalibration))
+        return true;
+    *error = book.LastFailure().Text();
+    return false;
 }
 
 archive::IssuedReport IssuedOf(const QVector<ReportRoom>& rooms, const QDateTime& created)
@@ -286,6 +298,8 @@ ReportOutcome ArchiveReport(archive::Archive& archive, const ChartRequest& reque
     report.method = request.method;
     report.unit = request.unit;
     report.language = request.language;
+    if (!FindCalibration(archive, request.serial, range.from, &report, error))
+        return ReportOutcome::Failed;
     ReportRoom room;
     if (!BuildRoom(archive, report, &room, error))
         return ReportOutcome::Failed;
@@ -295,7 +309,6 @@ ReportOutcome ArchiveReport(archive::Archive& archive, const ChartRequest& reque
 ReportOutcome ArchiveMeasurementReport(archive::Archive& archive, const QVector<archive::Measurement>& measurements,
                                        ReportRequest report, bool sameMethod, const QString& path, QString* error)
 {
-    archive::MeasurementBook book(archive);
     QVector<ReportRoom> rooms;
     for (const archive::Measurement& m : measurements) {
         ReportRequest one = report;
@@ -303,11 +316,8 @@ ReportOutcome ArchiveMeasurementReport(archive::Archive& archive, const QVector<
         one.from = m.from;
         one.to = m.to;
         one.discardHours = report.discardHours >= 0 ? report.discardHours : m.discardHours;
-        one.calibration = book.CalibrationOf(m.serial);
-        if (!book.LastFailure().Text().isEmpty()) {
-            *error = book.LastFailure().Text();
+        if (!FindCalibration(archive, m.serial, m.from, &one, error))
             return ReportOutcome::Failed;
-        }
         archive::TimeRange range{m.from, m.to};
         if (!ResolveRange(archive, m.serial, &range, &one.probe, error))
             return ReportOutcome::Failed;

@@ -79,7 +79,8 @@ ReportOutcome ArchiveReport(archive::Archive& archive, const ChartRequest& reque
                             const QString& path, QString* error);
 // One measurement, or several as a survey. `report.method` holds for every
 // room when `sameMethod`; otherwise each room takes the one its records carry.
-// Each probe's newest calibration is shown and widens the interval.
+// Each probe's calibration in force when its measurement began is shown and
+// widens the interval; a quick look takes the one in force at its range's start.
 ReportOutcome ArchiveMeasurementReport(archive::Archive& archive, const QVector<archive::Measurement>& measurements,
                                        ReportRequest report, bool sameMethod, const QString& path, QString* error);
 

@@ -312,6 +312,36 @@ void ReportLayout::BlockTable(const QStringList& header, const QVector<QStringLi
     }
 }
 
+void ReportLayout::Grid(const QStringList& header, const QVector<QStringList>& rows, double size)
+{
+    constexpr double gap = 4;
+    Font(size, false);
+    double first = 0;
+    for (const QStringList& row : rows)
+        first = std::max(first, Width(row.value(0)));
+    Font(size, true);
+    first = std::max(first, Width(header.value(0))) + 1;
+    const qsizetype cells = std::max<qsizetype>(1, header.size() - 1);
+    const double cell = (kTextWidth - first - gap) / cells;
+    const double rowHeight = size + 4;
+    auto draw = [&](const QStringList& row, bool bold) {
+        Font(size, bold);
+        painter_.drawText(QPointF(kMargin, y + size + 1), Elided(row.value(0), first));
+        for (qsizetype c = 1; c < row.size() && c <= cells; ++c)
+            painter_.drawText(QPointF(kMargin + first + gap + (c - 1) * cell, y + size + 1), Elided(row[c], cell - gap));
+        y += rowHeight;
+    };
+    Need(3 * rowHeight);
+    draw(header, true);
+    for (const QStringList& row : rows) {
+        if (y + rowHeight > kPageHeight - kMargin) {
+            NewPage();
+            draw(header, true);
+        }
+        draw(row, false);
+    }
+}
+
 void ReportLayout::SignatureLines(const QStringList& labels)
 {
     Font(kBodySize, false);

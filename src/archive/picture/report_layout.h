@@ -50,6 +50,10 @@ public:
     // A long narrow table in as many blocks side by side as the width
     // holds, flowing from page to page.
     void BlockTable(const QStringList& header, const QVector<QStringList>& rows, double size = 8.5);
+    // A grid of short figures: the first column as wide as its widest cell,
+    // the others sharing the rest of the line equally; the header is
+    // repeated on every page it continues on.
+    void Grid(const QStringList& header, const QVector<QStringList>& rows, double size = 7);
     // Fields with a line to write on (a signature block).
     void SignatureLines(const QStringList& labels);
     QPainter& Painter() { return painter_; }

@@ -2,6 +2,7 @@
 
 #include "archive/picture/drawing.h"
 #include "archive/picture/history_chart.h"
+#include "archive/picture/report_formats.h"
 #include "archive/picture/report_layout.h"
 #include "archive/issued_reports.h"
 #include "archive/report_texts.h"
@@ -23,46 +24,9 @@ using archive::TextId;
 
 namespace {
 
-const QColor kWarning(0xb0, 0x30, 0x00);
 // Days beyond which the daily table gives means of several days, so that a
 // year stays within a few pages.
 constexpr int kMostTableRows = 370;
-
-QLocale LocaleOf(int language)
-{
-    static const QLocale::Language languages[] = {QLocale::Czech, QLocale::English, QLocale::German, QLocale::Italian};
-    QLocale locale(languages[language >= 0 && language < 4 ? language : 1]);
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
-struct Formats {
-    QLocale locale;
-    archive::ConcentrationUnit unit;
-    int language;
-
-    QString Number(double v, int decimals) const { return locale.toString(v, 'f', decimals); }
-    QString Value(double bq) const { return Number(archive::ToUnit(bq, unit), 1); }
-    QString Concentration(double bq) const { return Value(bq) + u' ' + archive::UnitName(unit); }
-    QString Range(double lowBq, double highBq) const
-    {
-        return QStringLiteral("%1 – %2 %3").arg(Value(lowBq), Value(highBq), archive::UnitName(unit));
-    }
-    QString Percent(double share) const { return Number(100 * share, 1) + QStringLiteral(" %"); }
-    // Each time with the offset of the clock that took it: the probe's
-    // clock does not follow daylight saving.
-    static QString Time(const QDateTime& t)
-    {
-        const int offset = t.offsetFromUtc();
-        const QChar sign = offset < 0 ? u'−' : u'+';
-        return QStringLiteral("%1 UTC%2%3:%4")
-            .arg(t.toString(QStringLiteral("yyyy-MM-dd HH:mm")), sign)
-            .arg(std::abs(offset) / 3600, 2, 10, QChar(u'0'))
-            .arg(std::abs(offset) % 3600 / 60, 2, 10, QChar(u'0'));
-    }
-    static QString Date(const QDate& d) { return d.toString(Qt::ISODate); }
-    QString Text(TextId id) const { return ReportText(id, language); }
-};
 
 // Device codes and firmware as the probe pads them: NULs, runs of spaces.
 QString Clean(const QString& text)
@@ -128,26 +92,43 @@ QString RoomName(const ReportRoom& room, bool withPosition = true)
     return parts.isEmpty() ? QStringLiteral("#%1").arg(room.measurement->id) : parts.join(QStringLiteral(", "));
 }
 
-void WriteCalibrationWarning(ReportLayout& page, const Formats& f, const ReportRoom& room, const QDate& today)
+QString PlacementText(const Formats& f, const archive::Measurement& m)
 {
-    const QString who = room.probe.serial + QStringLiteral(": ");
-    if (!room.calibration)
-        page.Paragraph(who + f.Text(TextId::WarningNoCalibration), true, kWarning);
-    else if (room.calibration->due.isValid() && room.calibration->due < today)
-        page.Paragraph(who + f.Text(TextId::WarningCalibrationPastDue).arg(f.Date(room.calibration->due)), true, kWarning);
+    return QStringLiteral("%1 h (%2 – %3)").arg(f.Number(m.from.secsTo(m.to) / 3600.0, 1), Formats::Time(m.from), Formats::Time(m.to));
 }
 
-void WriteResult(ReportLayout& page, const Formats& f, const ReportRoom& room)
+QString AnalysedText(const Formats& f, const ReportStatistics& s)
+{
+    return QStringLiteral("%1 h (%2 – %3)").arg(f.Number(s.durationHours, 1), Formats::Time(s.first), Formats::Time(s.last));
+}
+
+QString ResultText(const Formats& f, const archive::Verdict& v, double reference)
+{
+    if (!v.valid)
+        return f.Text(TextId::NotValid).arg(f.Text(TextId::ProtocolName), f.Concentration(reference));
+    return ConclusionText(f, v.conclusion, reference);
+}
+
+void WriteResult(ReportLayout& page, const Formats& f, const ReportRoom& room, const archive::Verdict& verdict)
 {
     const ReportStatistics& s = room.stats;
     page.Heading(f.Text(TextId::ResultSection));
-    page.Rows({{QStringLiteral("%1 (%2)").arg(f.Text(TextId::Mean), archive::RadonName(s.method, f.language)),
-                f.Concentration(s.mean)},
-               {f.Text(TextId::CombinedInterval), CombinedIntervalText(f, s)},
-               {f.Text(TextId::ReferenceLevel), f.Concentration(s.reference)}});
+    QVector<LabelledValue> rows;
+    if (room.measurement) {
+        rows.append({f.Text(TextId::ProtocolLabel), f.Text(TextId::ProtocolName)});
+        rows.append({f.Text(TextId::PlacementLength), PlacementText(f, *room.measurement)});
+    }
+    rows.append({f.Text(TextId::Duration), AnalysedText(f, s)});
+    rows.append({QStringLiteral("%1 (%2)").arg(f.Text(TextId::Mean), archive::RadonName(s.method, f.language)),
+                 f.Concentration(s.mean)});
+    rows.append({f.Text(TextId::CombinedInterval), CombinedIntervalText(f, s)});
+    rows.append({f.Text(TextId::ReferenceLevel), f.Concentration(s.reference)});
+    page.Rows(rows);
     page.Space(3);
-    page.Paragraph(ConclusionText(f, s.conclusion, s.reference), true);
+    page.Paragraph(ResultText(f, verdict, s.reference), true, verdict.valid ? Qt::black : kWarning);
     page.Paragraph(f.Text(TextId::Meaning));
+    if (room.measurement)
+        page.Paragraph(f.Text(TextId::HourlyAvailable));
     if (room.measurement && !room.measurement->recommendation.trimmed().isEmpty())
         page.Rows({{f.Text(TextId::Recommendation), room.measurement->recommendation}});
 }
@@ -179,6 +160,7 @@ QVector<LabelledValue> MeasurementRows(const Formats& f, const ReportRoom& room,
     if (m) {
         AddIfSet(rows, f.Text(TextId::ClosedSince), m->closedSince.isValid() ? Formats::Time(m->closedSince) : QString());
         AddIfSet(rows, f.Text(TextId::Conditions), m->conditions);
+        AddIfSet(rows, f.Text(TextId::Mitigation), m->mitigation);
         AddIfSet(rows, f.Text(TextId::Deviations), m->deviations);
         AddIfSet(rows, f.Text(TextId::Notes), m->notes);
     }
@@ -203,6 +185,7 @@ QVector<LabelledValue> InstrumentRows(const Formats& f, const ReportRoom& room)
     if (!room.calibration)
         return rows;
     const archive::Calibration& c = *room.calibration;
+    rows.append({f.Text(TextId::CalibrationInForce), QStringLiteral("%1 (%2)").arg(CertificateName(f, c), f.Date(c.date))});
     rows.append({f.Text(TextId::CalibrationDate), f.Date(c.date)});
     AddIfSet(rows, f.Text(TextId::Laboratory), c.laboratory);
     AddIfSet(rows, f.Text(TextId::Certificate), c.certificate);
@@ -220,32 +203,13 @@ void WriteSignature(ReportLayout& page, const Formats& f, const archive::Operato
                          f.Text(TextId::SignaturePlace), f.Text(TextId::SignatureDate), f.Text(TextId::Signature)});
 }
 
-// What the figures leave out or hold twice, said before anything is concluded.
-void WriteDataWarnings(ReportLayout& page, const Formats& f, const ReportStatistics& s)
+// Every doubt of a room, those that invalidate the result in bold;
+// `who` names the room in a survey.
+void WriteDoubts(ReportLayout& page, const Formats& f, const ReportRoom& room, const archive::Verdict& verdict,
+                 const QString& who = QString())
 {
-    if (s.methods.Mixed())
-        page.Paragraph(f.Text(TextId::WarningBothMethods)
-                           .arg(s.methods.onlyA)
-                           .arg(s.methods.onlyAC)
-                           .arg(archive::MethodName(s.method)),
-                       false, kWarning);
-    if (s.excludedValues > 0)
-        page.Paragraph(f.Text(TextId::WarningExcludedValues).arg(s.excludedValues), false, kWarning);
-    if (s.excludedClimate > 0)
-        page.Paragraph(f.Text(TextId::WarningExcludedClimate).arg(s.excludedClimate), false, kWarning);
-    if (s.conflicts > 0)
-        page.Paragraph(f.Text(TextId::WarningConflicts).arg(s.conflicts), false, kWarning);
-    if (s.shorterThanMinimum)
-        page.Paragraph(f.Text(TextId::WarningShort).arg(f.Number(s.durationHours, 1)), false, kWarning);
-    if (!s.gaps.isEmpty()) {
-        const archive::Gap* longest = &s.gaps.first();
-        for (const archive::Gap& g : s.gaps)
-            longest = g.from.secsTo(g.to) > longest->from.secsTo(longest->to) ? &g : longest;
-        page.Paragraph(f.Text(TextId::WarningGaps)
-                           .arg(s.gaps.size())
-                           .arg(f.Number(longest->from.secsTo(longest->to) / 3600.0, 1), Formats::Time(longest->from)),
-                       false, kWarning);
-    }
+    for (const archive::Doubt& d : verdict.doubts)
+        page.Paragraph(who + DoubtText(f, d, room), d.invalidates, kWarning);
 }
 
 void WriteIntervals(ReportLayout& page, const Formats& f, const ReportStatistics& s)
@@ -287,8 +251,7 @@ void WriteFigures(ReportLayout& page, const Formats& f, const ReportRoom& room)
                            .arg(s.discarded));
     page.Rows({
         {f.Text(TextId::Records), QString::number(s.count)},
-        {f.Text(TextId::Duration),
-         QStringLiteral("%1 h (%2 – %3)").arg(f.Number(s.durationHours, 1), Formats::Time(s.first), Formats::Time(s.last))},
+        {f.Text(TextId::Duration), AnalysedText(f, s)},
         {f.Text(TextId::RecordInterval), QStringLiteral("%1 min").arg(f.Number(s.medianIntervalSeconds / 60, 1))},
         {f.Text(TextId::Mean), f.Concentration(s.mean)},
         {f.Text(TextId::Median), f.Concentration(s.median)},
@@ -308,7 +271,6 @@ void WriteFigures(ReportLayout& page, const Formats& f, const ReportRoom& room)
     };
     page.Rows({row(TextId::Temperature, s.temperature, QStringLiteral("°C")),
                row(TextId::Humidity, s.humidity, QStringLiteral("%"))});
-    WriteDataWarnings(page, f, s);
 }
 
 void WriteChart(ReportLayout& page, const Formats& f, const ReportRoom& room)
@@ -377,11 +339,42 @@ void WriteDailyMeans(ReportLayout& page, const Formats& f, const ReportStatistic
         page.Paragraph(f.Text(TextId::PartialDay));
 }
 
+// Twelve hours a row, each row starting at a clock hour 0 or 12 of the
+// records' own clock; an hour without a record is a dash, never a zero.
+QVector<QStringList> HourRows(const Formats& f, const QVector<archive::HourMean>& hours)
+{
+    QVector<QStringList> rows;
+    QDateTime rowStart;
+    for (const archive::HourMean& h : hours) {
+        const QDateTime start = h.hour.addSecs(-3600 * (h.hour.time().hour() % 12));
+        if (rows.isEmpty() || start != rowStart) {
+            rowStart = start;
+            rows.append(QStringList{Formats::Time(start)});
+            for (int i = 0; i < 12; ++i)
+                rows.last().append(QStringLiteral("–"));
+        }
+        rows.last()[1 + h.hour.time().hour() % 12] = f.Value(h.radon);
+    }
+    return rows;
+}
+
+void WriteHourlyAppendix(ReportLayout& page, const Formats& f, const ReportRoom& room)
+{
+    page.NewPage();
+    page.Heading(f.Text(TextId::HourlyAppendix).arg(archive::UnitName(f.unit)));
+    QStringList header{f.Text(TextId::Date)};
+    for (int i = 0; i < 12; ++i)
+        header.append(QStringLiteral("+%1").arg(i));
+    page.Grid(header, HourRows(f, archive::HourlyMeans(room.samples)));
+}
+
 void WriteRoomDetails(ReportLayout& page, const Formats& f, const ReportRoom& room)
 {
     WriteFigures(page, f, room);
     WriteChart(page, f, room);
     WriteDailyMeans(page, f, room.stats);
+    if (room.measurement)
+        WriteHourlyAppendix(page, f, room);
 }
 
 QString CreatedText(const Formats& f, const QDateTime& created)
@@ -389,12 +382,20 @@ QString CreatedText(const Formats& f, const QDateTime& created)
     return f.Text(TextId::Created).arg(Formats::Time(created));
 }
 
-void WriteSingle(ReportLayout& page, const Formats& f, const ReportRoom& room, const QDateTime& created, const QDate& today)
+void WriteDoubtsHeading(ReportLayout& page, const Formats& f)
+{
+    page.Heading(f.Text(TextId::DoubtsSection));
+}
+
+void WriteSingle(ReportLayout& page, const Formats& f, const ReportRoom& room, const QDateTime& created)
 {
     page.Title(f.Text(TextId::Title), CreatedText(f, created));
-    if (room.measurement)
-        WriteCalibrationWarning(page, f, room, today);
-    WriteResult(page, f, room);
+    const archive::Verdict verdict = VerdictOf(room, f.unit);
+    if (!verdict.doubts.isEmpty()) {
+        WriteDoubtsHeading(page, f);
+        WriteDoubts(page, f, room, verdict);
+    }
+    WriteResult(page, f, room, verdict);
     page.Heading(f.Text(TextId::MeasurementSection));
     page.Rows(MeasurementRows(f, room, true, true));
     if (room.measurement)
@@ -407,53 +408,127 @@ void WriteSingle(ReportLayout& page, const Formats& f, const ReportRoom& room, c
     WriteRoomDetails(page, f, room);
 }
 
-// The highest room decides; a room above the level puts the building above
-// whatever the highest mean's interval says.
-Conclusion BuildingConclusion(const QVector<ReportRoom>& rooms, const ReportRoom** highest)
+// From the first placement's start to the last one's end.
+QString SurveyPeriod(const QVector<ReportRoom>& rooms)
 {
-    *highest = &rooms.first();
-    bool anyAbove = false;
-    for (const ReportRoom& r : rooms) {
-        *highest = r.stats.mean > (*highest)->stats.mean ? &r : *highest;
-        anyAbove = anyAbove || r.stats.conclusion == Conclusion::Above;
+    QDateTime from, to;
+    for (const ReportRoom& room : rooms) {
+        const QDateTime start = room.measurement ? room.measurement->from : room.from;
+        const QDateTime end = room.measurement ? room.measurement->to : room.to;
+        from = !from.isValid() || start < from ? start : from;
+        to = !to.isValid() || end > to ? end : to;
     }
-    return anyAbove ? Conclusion::Above : (*highest)->stats.conclusion;
+    return QStringLiteral("%1 – %2").arg(Formats::Time(from), Formats::Time(to));
 }
 
-void WriteSurvey(ReportLayout& page, const Formats& f, const QVector<ReportRoom>& rooms, const QDateTime& created,
-                 const QDate& today)
+QVector<archive::Measurement> MeasurementsOf(const QVector<ReportRoom>& rooms)
 {
-    page.Title(f.Text(TextId::SurveyTitle), CreatedText(f, created));
-    QStringList warned;
+    QVector<archive::Measurement> measurements;
     for (const ReportRoom& room : rooms) {
-        if (!warned.contains(room.probe.serial))
-            WriteCalibrationWarning(page, f, room, today);
-        warned.append(room.probe.serial);
+        if (room.measurement)
+            measurements.append(*room.measurement);
     }
-    page.Heading(f.Text(TextId::MeasurementSection));
-    page.Rows(MeasurementRows(f, rooms.first(), true, false));
-    WriteOperator(page, f, rooms.first().measurement ? rooms.first().measurement->by : archive::Operator{});
+    return measurements;
+}
+
+QString SiteNames(const Formats& f, const QStringList& sites)
+{
+    QStringList names;
+    for (const QString& site : sites)
+        names.append(site.isEmpty() ? f.Text(TextId::Unknown) : site);
+    return names.join(QStringLiteral("; "));
+}
+
+// Each room's doubts, named by the room; several addresses first.
+void WriteSurveyDoubts(ReportLayout& page, const Formats& f, const QVector<ReportRoom>& rooms,
+                       const QVector<archive::Verdict>& verdicts)
+{
+    const QStringList sites = archive::DistinctSites(MeasurementsOf(rooms));
+    bool any = sites.size() > 1;
+    for (const archive::Verdict& v : verdicts)
+        any = any || !v.doubts.isEmpty();
+    if (!any)
+        return;
+    WriteDoubtsHeading(page, f);
+    if (sites.size() > 1)
+        page.Paragraph(f.Text(TextId::DoubtSeveralSites).arg(sites.size()).arg(SiteNames(f, sites)), false, kWarning);
+    for (qsizetype i = 0; i < rooms.size(); ++i)
+        WriteDoubts(page, f, rooms[i], verdicts[i], RoomName(rooms[i], false) + QStringLiteral(": "));
+}
+
+QString SurveyRoomConclusion(const Formats& f, const archive::Verdict& v)
+{
+    return v.valid ? ShortConclusion(f, v.conclusion) : f.Text(TextId::ShortNotValid);
+}
+
+void WriteRoomsTable(ReportLayout& page, const Formats& f, const QVector<ReportRoom>& rooms,
+                     const QVector<archive::Verdict>& verdicts)
+{
     page.Heading(f.Text(TextId::SurveyRooms));
     QVector<QStringList> table;
-    for (const ReportRoom& room : rooms)
-        table.append({RoomName(room, false), room.probe.serial, f.Value(room.stats.mean), 
-                      room.stats.combined.valid ? QStringLiteral("%1 – %2").arg(f.Value(room.stats.combined.low), f.Value(room.stats.combined.high))
-                                                : f.Text(TextId::TooShortForInterval),
-                      ShortConclusion(f, room.stats.conclusion)});
-    page.Table({f.Text(TextId::Room), f.Text(TextId::SerialNumber), QStringLiteral("%1 [%2]").arg(f.Text(TextId::Mean), archive::UnitName(f.unit)),
+    for (qsizetype i = 0; i < rooms.size(); ++i) {
+        const ReportStatistics& s = rooms[i].stats;
+        table.append({RoomName(rooms[i], false), rooms[i].probe.serial, f.Value(s.mean),
+                      s.combined.valid ? QStringLiteral("%1 – %2").arg(f.Value(s.combined.low), f.Value(s.combined.high))
+                                       : f.Text(TextId::TooShortForInterval),
+                      SurveyRoomConclusion(f, verdicts[i])});
+    }
+    page.Table({f.Text(TextId::Room), f.Text(TextId::SerialNumber),
+                QStringLiteral("%1 [%2]").arg(f.Text(TextId::Mean), archive::UnitName(f.unit)),
                 f.Text(TextId::CombinedInterval), f.Text(TextId::ConclusionTitle)},
                table);
-    const ReportRoom* highest = nullptr;
-    const Conclusion building = BuildingConclusion(rooms, &highest);
+}
+
+// Below only when every room is below, above when any room is: the rooms
+// that decide it or leave it open are named.
+void WriteBuildingConclusion(ReportLayout& page, const Formats& f, const QVector<ReportRoom>& rooms,
+                             const QVector<archive::Verdict>& verdicts)
+{
+    const Conclusion building = archive::BuildingConclusion(verdicts);
+    QStringList above, open;
+    for (qsizetype i = 0; i < rooms.size(); ++i) {
+        if (verdicts[i].valid && verdicts[i].conclusion == Conclusion::Above)
+            above.append(RoomName(rooms[i], false));
+        else if (!verdicts[i].valid || verdicts[i].conclusion != Conclusion::Below)
+            open.append(RoomName(rooms[i], false));
+    }
     page.Heading(f.Text(TextId::BuildingConclusion));
-    page.Paragraph(ConclusionText(f, building, highest->stats.reference), true);
-    page.Paragraph(f.Text(TextId::HighestRoomDecides).arg(RoomName(*highest, false)));
+    page.Paragraph(ConclusionText(f, building, rooms.first().stats.reference), true);
+    page.Paragraph(f.Text(TextId::BuildingRule));
+    if (building == Conclusion::Above)
+        page.Paragraph(f.Text(TextId::RoomsAbove).arg(above.join(QStringLiteral("; "))));
+    else if (building == Conclusion::NotDecidable)
+        page.Paragraph(f.Text(TextId::RoomsOpen).arg(open.join(QStringLiteral("; "))));
+}
+
+void WriteSurvey(ReportLayout& page, const Formats& f, const QVector<ReportRoom>& rooms, const QDateTime& created)
+{
+    page.Title(f.Text(TextId::SurveyTitle), CreatedText(f, created));
+    QVector<archive::Verdict> verdicts;
+    for (const ReportRoom& room : rooms)
+        verdicts.append(VerdictOf(room, f.unit));
+    page.Rows({{f.Text(TextId::ProtocolLabel), f.Text(TextId::ProtocolName)}, {f.Text(TextId::SurveyPeriod), SurveyPeriod(rooms)}});
+    WriteSurveyDoubts(page, f, rooms, verdicts);
+    page.Heading(f.Text(TextId::MeasurementSection));
+    QVector<LabelledValue> where = MeasurementRows(f, rooms.first(), true, false);
+    const QStringList sites = archive::DistinctSites(MeasurementsOf(rooms));
+    for (LabelledValue& row : where) {
+        if (row.label == f.Text(TextId::Site) && sites.size() > 1)
+            row.value = SiteNames(f, sites);
+    }
+    page.Rows(where);
+    WriteOperator(page, f, rooms.first().measurement ? rooms.first().measurement->by : archive::Operator{});
+    WriteRoomsTable(page, f, rooms, verdicts);
+    WriteBuildingConclusion(page, f, rooms, verdicts);
     page.Paragraph(f.Text(TextId::Meaning));
+    page.Paragraph(f.Text(TextId::HourlyAvailable));
     WriteSignature(page, f, rooms.first().measurement ? rooms.first().measurement->by : archive::Operator{});
-    for (const ReportRoom& room : rooms) {
+    for (qsizetype i = 0; i < rooms.size(); ++i) {
+        const ReportRoom& room = rooms[i];
         page.NewPage();
         page.Heading(QStringLiteral("%1: %2").arg(f.Text(TextId::Room), RoomName(room)));
         page.Rows(MeasurementRows(f, room, false, true) + InstrumentRows(f, room));
+        WriteDoubts(page, f, room, verdicts[i]);
         WriteRoomDetails(page, f, room);
     }
 }
@@ -473,15 +548,14 @@ Pass WriteDocument(QPdfWriter& writer, const QVector<ReportRoom>& rooms, const R
 {
     const Formats f{LocaleOf(request.language), request.unit, request.language};
     const QDateTime created = request.created.isValid() ? request.created : QDateTime::currentDateTime();
-    const QDate today = request.today.isValid() ? request.today : QDate::currentDate();
     QPainter painter(&writer);
     painter.scale(writer.resolution() / 72.0, writer.resolution() / 72.0);
     ReportLayout page(painter, writer, f.Text(TextId::ReportId).arg(IdentifierOf(rooms, request, created)),
                       f.Text(TextId::PageOf), first.pages, first.labelWidth);
     if (rooms.size() == 1)
-        WriteSingle(page, f, rooms.first(), created, today);
+        WriteSingle(page, f, rooms.first(), created);
     else
-        WriteSurvey(page, f, rooms, created, today);
+        WriteSurvey(page, f, rooms, created);
     return {page.Pages(), page.WidestLabel()};
 }
 
@@ -535,6 +609,7 @@ ReportRoom RoomOfRecords(const QVector<archive::ArchivedRecord>& records, const 
     room.probe = request.probe;
     room.measurement = request.measurement;
     room.calibration = request.calibration;
+    room.laterCalibration = request.laterCalibration;
     room.from = request.from.isValid() ? request.from : (records.isEmpty() ? QDateTime() : records.first().time);
     room.to = request.to.isValid() ? request.to : (records.isEmpty() ? QDateTime() : records.last().time);
     archive::StatisticsBuilder builder(RoomOptions(request, room.from));
@@ -543,6 +618,19 @@ ReportRoom RoomOfRecords(const QVector<archive::ArchivedRecord>& records, const 
     room.stats = builder.Finish();
     room.samples = builder.Samples();
     return room;
+}
+
+archive::Verdict VerdictOf(const ReportRoom& room, archive::ConcentrationUnit unit)
+{
+    archive::RoomFacts facts;
+    facts.stats = &room.stats;
+    facts.measurement = room.measurement ? &*room.measurement : nullptr;
+    // A measurement's placement is its own period; a quick look's, the range.
+    facts.from = room.measurement ? room.measurement->from : room.from;
+    facts.to = room.measurement ? room.measurement->to : room.to;
+    facts.calibration = room.calibration;
+    facts.laterCalibration = room.laterCalibration;
+    return archive::JudgeRoom(facts, unit);
 }
 
 QString ReportIdentifier(const QVector<ReportRoom>& rooms, const QDateTime& created)

@@ -3,11 +3,13 @@
 // history chart, written with Qt's own PDF writer. One measurement gives a
 // report a surveyor signs (where, who, what, when, with which calibrated
 // instrument, the result and what it means); several measurements of one
-// building give a survey whose highest room decides; a range of a probe
-// without a measurement gives a quick look.
+// building give a survey that is below only when every room is; a range of
+// a probe without a measurement gives a quick look. Whatever limits a result
+// stands on the first page, above the conclusion (archive/report_rules.h).
 
 #include "archive/archive_types.h"
 #include "archive/measurements.h"
+#include "archive/report_rules.h"
 #include "archive/report_statistics.h"
 
 #include <QVector>
@@ -28,11 +30,13 @@ struct ReportRequest {
     // measurement's own (a report of measurements).
     int discardHours = 0;
     std::optional<archive::Measurement> measurement;
+    // In force at `from`: the latest dated on or before it.
     std::optional<archive::Calibration> calibration;
-    QDate today;  // whether a calibration is past due; the current date when invalid
     // Printed on every page and kept in the file's metadata; when empty, the
     // one ReportIdentifier makes of the creation time and the subjects.
     QString identifier;
+    // The first dated after `from`, when none is in force.
+    std::optional<archive::Calibration> laterCalibration;
 };
 
 // One measurement (or the range of a quick look) with its figures.
@@ -40,6 +44,7 @@ struct ReportRoom {
     archive::ProbeIdentity probe;
     std::optional<archive::Measurement> measurement;
     std::optional<archive::Calibration> calibration;
+    std::optional<archive::Calibration> laterCalibration;
     QDateTime from, to;
     archive::ReportStatistics stats;
     QVector<archive::ReportSample> samples;  // what the chart draws
@@ -50,6 +55,9 @@ struct ReportRoom {
 archive::StatisticsOptions RoomOptions(const ReportRequest& request, const QDateTime& from);
 // The room of `records` (in time order) as `request` describes it.
 ReportRoom RoomOfRecords(const QVector<archive::ArchivedRecord>& records, const ReportRequest& request);
+
+// What limits the room's result and the conclusion it may state in `unit`.
+archive::Verdict VerdictOf(const ReportRoom& room, archive::ConcentrationUnit unit);
 
 // The report's identifier: its creation time in UTC and what it is of.
 QString ReportIdentifier(const QVector<ReportRoom>& rooms, const QDateTime& created);

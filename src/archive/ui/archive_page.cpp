@@ -346,7 +346,10 @@ static QString DataWarnings(const archive::ReportStatistics& st, int language)
     if (st.excludedValues > 0)
         lines << ReportText(TextId::WarningExcludedValues, language).arg(st.excludedValues);
     if (st.conflicts > 0)
-        lines << ReportText(TextId::WarningConflicts, language).arg(st.conflicts);
+        lines << ReportText(TextId::WarningConflicts, language)
+                     .arg(st.conflicts)
+                     .arg(st.conflictTimes)
+                     .arg(st.conflictTimes * st.medianIntervalSeconds / 3600, 0, 'f', 1);
     QString html;
     for (const QString& line : lines)
         html += QStringLiteral("<br><br><span style=\"color:#b03000\">%1</span>").arg(line.toHtmlEscaped());

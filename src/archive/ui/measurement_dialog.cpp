@@ -123,6 +123,7 @@ MeasurementDialog::MeasurementDialog(const archive::Measurement& measurement, in
         const char* name;
         QString archive::Measurement::*field;
     } texts[] = {{TextId::Conditions, "conditions", &archive::Measurement::conditions},
+                 {TextId::Mitigation, "mitigation", &archive::Measurement::mitigation},
                  {TextId::Deviations, "deviations", &archive::Measurement::deviations},
                  {TextId::Notes, "notes", &archive::Measurement::notes},
                  {TextId::Recommendation, "recommendation", &archive::Measurement::recommendation}};

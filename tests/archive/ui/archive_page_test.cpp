@@ -133,8 +133,10 @@ TEST_F(ArchivePageFixture, TheTabTakesTheMethodTheRecordsCarryAndWarns)
     EXPECT_EQ(Find<QComboBox>("ArchiveMethod")->currentText(), QStringLiteral("AC"));
     Settle();
     QString summary = Find<QLabel>("ArchiveSummary")->text();
-    EXPECT_TRUE(summary.contains(QStringLiteral("661.6 Bq/m³"))) << summary.toStdString();  // (24 x 660 + 700) / 25
-    EXPECT_TRUE(summary.contains(QStringLiteral("share their probe time"))) << summary.toStdString();
+    // Neither version of the conflicting probe time is in the figures: 23 records of 660.
+    EXPECT_TRUE(summary.contains(QStringLiteral("<b>Records:</b> 23<br>"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("<b>Mean:</b> 660.0 Bq/m³"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("2 record(s) at 1 probe time(s) conflict"))) << summary.toStdString();
     Find<QComboBox>("ArchiveMethod")->setCurrentIndex(0);
     Settle();
     summary = Find<QLabel>("ArchiveSummary")->text();

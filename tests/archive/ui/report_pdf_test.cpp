@@ -170,7 +170,7 @@ QVector<double> Figures(const QString& text, const QString& label, int count = 1
 void ExpectFiguresOf(const QString& text, const Expected& e)
 {
     EXPECT_EQ(Figures(text, QStringLiteral("Records"))[0], e.count);
-    EXPECT_NEAR(Figures(text, QStringLiteral("Test duration"))[0], e.hours, 0.051);
+    EXPECT_NEAR(Figures(text, QStringLiteral("Analysed data"))[0], e.hours, 0.051);
     EXPECT_NEAR(Figures(text, QStringLiteral("Mean"))[0], e.mean, 0.051);
     EXPECT_NEAR(Figures(text, QStringLiteral("Median"))[0], e.median, 0.051);
     EXPECT_NEAR(Figures(text, QStringLiteral("Standard deviation"))[0], e.sd, 0.051);
@@ -178,7 +178,7 @@ void ExpectFiguresOf(const QString& text, const Expected& e)
     EXPECT_NEAR(Figures(text, QStringLiteral("Maximum"))[0], e.maximum, 0.051);
     if (!e.valid) {
         EXPECT_TRUE(text.contains(QStringLiteral("95 % interval (statistical) too short for an interval")));
-        EXPECT_TRUE(text.contains(QStringLiteral("NOT DECIDABLE")));
+        EXPECT_TRUE(text.contains(QStringLiteral("NOT DECIDABLE")) || text.contains(QStringLiteral("NOT VALID")));
         return;
     }
     const QVector<double> statistical = Figures(text, QStringLiteral("95 % interval \\(statistical\\)"), 2);
@@ -196,7 +196,6 @@ ReportRequest Request(int language = 1)
     request.referenceBqPerM3 = 250;
     request.language = language;
     request.created = QDateTime(QDate(2026, 12, 13), QTime(10, 30), Qt::OffsetFromUTC, 3600);
-    request.today = QDate(2026, 12, 13);
     return request;
 }
 
@@ -221,10 +220,11 @@ archive::Measurement Placement(qint64 id, const QString& room, const QDateTime& 
     return m;
 }
 
+// Calibrated a year before the tests below began.
 archive::Calibration LabCalibration(double percent, const QDate& due)
 {
-    return {QStringLiteral("RN-0042"), QDate(2026, 3, 1), QStringLiteral("National radon laboratory"),
-            QStringLiteral("CAL-2026-0815"), percent, due};
+    return {QStringLiteral("RN-0042"), QDate(2025, 3, 1), QStringLiteral("National radon laboratory"),
+            QStringLiteral("CAL-2025-0815"), percent, due};
 }
 
 ReportRoom Room(const QVector<double>& values, int stepMinutes, ReportRequest request)
@@ -312,13 +312,20 @@ TEST(ReportPdf, AMeasurementsFirstPageAndEveryFigure)
     for (const char* text : {"Radon measurement report", "Created 2026-12-13 10:30 UTC+01:00", "Report KG-20261213-093000-M7",
                              "Client City of Brno, department of education", "Purpose screening",
                              "Address Školní 12, 602 00 Brno", "Room Classroom 1.02", "Name Jana Nováková",
-                             "Certification or licence number SÚJB 1234/2026", "Device code MELTIKA", "Firmware B14",
-                             "Certificate number CAL-2026-0815", "Uncertainty of the calibration factor (k = 2) 10.0 %",
+                             "Certification or licence number SÚJB 1234/2026", "Monitor model (device code) MELTIKA", "Firmware B14",
+                             "Certificate number CAL-2025-0815",
+                             "Calibration in force during the measurement CAL-2025-0815 (2025-03-01)",
+                             "Protocol ANSI/AARST MAH-2014", "Hourly data are available",
+                             "Placement 71.0 h (2026-02-02 00:00 UTC+01:00 – 2026-02-04 23:00 UTC+01:00)", "Uncertainty of the calibration factor (k = 2) 10.0 %",
                              "Next calibration due 2027-03-01", "reference levels are annual averages",
                              "Operator's recommendation Repeat as a long-term test", "Place", "Signature",
                              "BELOW the reference level of 250.0 Bq/m³", "100.0 Bq/m³ (2026-02-02 00:00 UTC+01:00)"})
         EXPECT_TRUE(w.text.contains(QString::fromUtf8(text))) << text;
-    EXPECT_FALSE(w.text.contains(QStringLiteral("calibration is not recorded")));
+    EXPECT_FALSE(w.text.contains(QStringLiteral("No calibration")));
+    EXPECT_FALSE(w.text.contains(QStringLiteral("What limits the result")));
+    // The appendix: every hour's mean, twelve a row.
+    EXPECT_TRUE(w.text.contains(QStringLiteral("Appendix: hourly means (Bq/m³")));
+    EXPECT_TRUE(w.text.contains(QStringLiteral("2026-02-04 12:00 UTC+01:00 100.0 300.0 100.0")));
     const int pages = PageCount(w.path);
     ASSERT_GE(pages, 2);
     for (int p = 1; p <= pages; ++p)
@@ -353,27 +360,44 @@ TEST(ReportPdf, ThirtySixSwingingHoursAndTheDiscardedStart)
     EXPECT_TRUE(w.text.contains(QStringLiteral("The first 4 h after placement (until 2026-02-02 04:00 UTC+01:00, 4 records) "
                                                "are left out of every figure.")))
         << w.text.toStdString();
-    EXPECT_TRUE(w.text.contains(QStringLiteral("the test lasted 32.0 h, less than the 48 hours")));
-    EXPECT_TRUE(w.text.contains(QStringLiteral("RN-0042: The instrument's calibration is not recorded")));
+    EXPECT_TRUE(w.text.contains(QStringLiteral("The probe was placed for 36.0 h, less than the 48 h the protocol asks")));
+    EXPECT_TRUE(w.text.contains(QStringLiteral("No calibration of the instrument dated on or before the start of the "
+                                               "measurement (2026-02-02) is recorded")));
+    EXPECT_TRUE(w.text.contains(QStringLiteral("the result is NOT VALID for a conclusion")));
 }
 
-// 48 hourly records are 48 hours, not "47 h, shorter than 48 hours"; a
-// calibration past due is said on the first page; pCi/L with one decimal.
-TEST(ReportPdf, FortyEightHourlyRecordsAreFortyEightHours)
+// A 48 h placement with the protocol's 4 h left out at its start is a full
+// test: both lengths are stated and neither is called too short. A
+// calibration is judged against the test, not the day of printing: due after
+// the test it was in force; due during it, it was past due and the result is
+// not valid for a conclusion. pCi/L with one decimal.
+TEST(ReportPdf, AFortyEightHourPlacementAndItsCalibration)
 {
     QTemporaryDir dir;
     const QVector<double> values = RadonLike(48, 60, 5, 150);
     ReportRequest request = Request();
-    request.measurement = Placement(9, QStringLiteral("Office"), kFrom, kFrom.addSecs(47 * 3600));
-    request.calibration = LabCalibration(8, QDate(2026, 11, 30));
+    request.discardHours = 4;
+    request.measurement = Placement(9, QStringLiteral("Office"), kFrom, kFrom.addSecs(48 * 3600));
+    request.calibration = LabCalibration(8, QDate(2026, 11, 30));  // printed 2026-12-13
     const Written w = Write({Room(values, 60, request)}, request, dir);
-    ExpectFiguresOf(w.text, Compute(values, 60, 8));
-    EXPECT_FALSE(w.text.contains(QStringLiteral("less than the 48 hours")));
-    EXPECT_TRUE(w.text.contains(QStringLiteral("was due on 2026-11-30 and is past due")));
+    ExpectFiguresOf(w.text, Compute(values.mid(4), 60, 8));
+    EXPECT_TRUE(w.text.contains(QStringLiteral("Placement 48.0 h"))) << w.text.left(3000).toStdString();
+    EXPECT_TRUE(w.text.contains(QStringLiteral("Analysed data 44.0 h")));
+    EXPECT_FALSE(w.text.contains(QStringLiteral("less than")));
+    EXPECT_FALSE(w.text.contains(QStringLiteral("past due")));
 
+    request.calibration = LabCalibration(8, QDate(2026, 2, 3));
+    const Written due = Write({Room(values, 60, request)}, request, dir, QStringLiteral("due.pdf"));
+    EXPECT_TRUE(due.text.contains(QStringLiteral("The calibration in force during the measurement (2025-03-01, "
+                                                 "certificate CAL-2025-0815) was due on 2026-02-03, before the "
+                                                 "measurement ended (2026-02-04): it was past due")))
+        << due.text.left(3000).toStdString();
+    EXPECT_TRUE(due.text.contains(QStringLiteral("the result is NOT VALID for a conclusion")));
+
+    request.calibration = LabCalibration(8, QDate(2026, 11, 30));
     request.unit = archive::ConcentrationUnit::PciPerL;
     const Written pci = Write({Room(values, 60, request)}, request, dir, QStringLiteral("pci.pdf"));
-    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / values.size() / 37;
+    const double mean = std::accumulate(values.begin() + 4, values.end(), 0.0) / (values.size() - 4) / 37;
     EXPECT_TRUE(pci.text.contains(QStringLiteral("Mean %1 pCi/L").arg(mean, 0, 'f', 1))) << mean;
     EXPECT_TRUE(pci.text.contains(QStringLiteral("6.8 pCi/L")));  // the 250 Bq/m3 level
 }
@@ -393,8 +417,10 @@ TEST(ReportPdf, NinetyDaysOfOneMinuteRecords)
     ExpectFiguresOf(w.text, e);
     EXPECT_TRUE(w.text.contains(QStringLiteral("Record interval (median) 1.0 min")));
     EXPECT_TRUE(w.text.contains(QStringLiteral("hourly means (2160 values)")));
-    EXPECT_LE(PageCount(w.path), 5);
+    // The figures within five pages, the appendix of 2160 hourly means in three more.
+    EXPECT_LE(PageCount(w.path), 8);
     EXPECT_TRUE(w.text.contains(QStringLiteral("2026-05-02 ")));  // the last day, in the daily table
+    EXPECT_TRUE(w.text.contains(QStringLiteral("2026-05-02 12:00 UTC+01:00")));  // ... and in the appendix
 }
 
 // Three rooms of one school: a table of the rooms and the building's
@@ -431,7 +457,10 @@ TEST(ReportPdf, ABuildingSurveyOfThreeRooms)
     EXPECT_GT(expected[1].combinedLow, 250);
     EXPECT_TRUE(w.text.contains(QStringLiteral("Conclusion for the building At 95 % confidence the mean radon "
                                                "concentration is ABOVE the reference level of 250.0 Bq/m³.")));
-    EXPECT_TRUE(w.text.contains(QStringLiteral("The room with the highest mean decides: ground floor, Gym.")));
+    EXPECT_TRUE(w.text.contains(QStringLiteral("The building is below the reference level only when every room is "
+                                               "below it, and above it when any room is above it.")));
+    EXPECT_TRUE(w.text.contains(QStringLiteral("Rooms above the reference level: ground floor, Gym.")));
+    EXPECT_TRUE(w.text.contains(QStringLiteral("Period of the survey 2026-02-02 00:00 UTC+01:00 – 2026-02-09 00:00 UTC+01:00")));
     // Each room's own figures follow on pages of their own.
     EXPECT_EQ(w.text.count(QStringLiteral("Daily means")), 3);
     EXPECT_EQ(w.text.count(QStringLiteral("History of the period")), 3);
@@ -486,4 +515,109 @@ TEST(ReportPdf, AnEmptyPeriodIsNoReport)
     EXPECT_FALSE(WriteReportPdf(QVector<archive::ArchivedRecord>{}, Request(2), dir.filePath(QStringLiteral("e.pdf")), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("Im Zeitraum gibt es keine Datensätze.")));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("e.pdf"))));
+}
+
+namespace {
+
+QString FirstPage(const QString& path)
+{
+    return RunPdftotext({QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-layout"), path, QStringLiteral("-")})
+        .simplified();
+}
+
+}  // namespace
+
+// A test with a 10 h gap, a change of method, two versions of one probe
+// time, a value the probe cannot report and closed-building conditions that
+// began 36 h after placement: every doubt stands on the first page above
+// the result, and the result is not valid for a conclusion.
+TEST(ReportPdf, EveryDoubtStandsOnPageOneAboveTheResult)
+{
+    QTemporaryDir dir;
+    QVector<double> values;
+    for (int i = 0; i < 73; ++i)
+        values.append(i % 2 ? 150 : 90);
+    QVector<archive::ArchivedRecord> records = FromValues(values, 60);
+    for (qsizetype i = 0; i < records.size(); ++i)
+        (i < 43 ? records[i].rnAC : records[i].rnA).reset();  // method A, then AC
+    records[5].flags = archive::kRnAOutOfRange;
+    archive::ArchivedRecord other = records[25];
+    other.rnA = 900;
+    records[25].flags = other.flags = archive::kConflict;
+    records.insert(26, other);
+    records.remove(10, 10);  // 10 hours without records
+    ReportRequest request = Request();
+    request.measurement = Placement(11, QStringLiteral("Hall"), kFrom, kFrom.addSecs(72 * 3600));
+    request.measurement->closedSince = kFrom.addSecs(36 * 3600);
+    request.calibration = LabCalibration(10, QDate(2027, 3, 1));
+    request.from = request.measurement->from;
+    request.to = request.measurement->to;
+    const Written w = Write({RoomOfRecords(records, request)}, request, dir);
+    const QString first = FirstPage(w.path);
+    const qsizetype result = first.indexOf(QStringLiteral("Result"));
+    for (const char* doubt :
+         {"What limits the result", "the records have 1 gap(s) (the longest 11.0 h, from 2026-02-02 09:00 UTC+01:00)",
+          "the measuring method changed in the period: 34 records of method A and 30 records of method AC",
+          "2 record(s) at 1 probe time(s) conflict", "1 record(s) hold a radon value outside what the probe can report",
+          "Closed-building conditions began 2026-02-03 12:00 UTC+01:00, 36.0 h after placement"}) {
+        const qsizetype at = first.indexOf(QString::fromUtf8(doubt));
+        EXPECT_GE(at, 0) << doubt << "\n" << first.toStdString();
+        EXPECT_LT(at, result) << doubt;
+    }
+    EXPECT_TRUE(first.contains(QStringLiteral("Under the protocol followed (ANSI/AARST MAH-2014 (short-term test with a "
+                                              "continuous monitor)) the result is NOT VALID for a conclusion")));
+    EXPECT_FALSE(w.text.contains(QStringLiteral("At 95 % confidence")));
+    // Of the 34 records of method A, neither version of the conflicting probe time and not the flagged value.
+    EXPECT_EQ(Figures(w.text, QStringLiteral("Records"))[0], 31);
+}
+
+// 147.6 and 147.8 Bq/m3 by turns: below 148 Bq/m3 as Bq/m3 are printed,
+// but 4.0 pCi/L is not below a level of 4.0 pCi/L.
+TEST(ReportPdf, TheConclusionIsTakenOnTheFiguresAsPrinted)
+{
+    QTemporaryDir dir;
+    QVector<double> values;
+    for (int i = 0; i < 72; ++i)
+        values.append(i % 2 ? 147.8 : 147.6);
+    const struct {
+        archive::ConcentrationUnit unit;
+        const char* says;
+    } table[] = {
+        {archive::ConcentrationUnit::BqPerM3, "BELOW the reference level of 148.0 Bq/m³"},
+        {archive::ConcentrationUnit::PciPerL,
+         "NOT DECIDABLE whether the mean radon concentration is below or above the reference level of 4.0 pCi/L"},
+    };
+    for (const auto& row : table) {
+        ReportRequest request = Request();
+        request.unit = row.unit;
+        request.referenceBqPerM3 = archive::kReferenceUsAction;
+        request.measurement = Placement(12, QStringLiteral("Den"), kFrom, kFrom.addSecs(72 * 3600));
+        request.calibration = LabCalibration(0, QDate(2027, 3, 1));
+        const Written w = Write({Room(values, 60, request)}, request, dir);
+        EXPECT_TRUE(w.text.contains(QString::fromUtf8(row.says))) << row.says << "\n" << w.text.left(3000).toStdString();
+    }
+}
+
+// A room whose interval straddles the level leaves the building open though
+// the room with the highest mean is below; the rooms that do so are named.
+TEST(ReportPdf, ABuildingIsBelowOnlyWhenEveryRoomIs)
+{
+    QTemporaryDir dir;
+    ReportRequest request = Request();
+    request.calibration = LabCalibration(0, QDate(2027, 3, 1));
+    QVector<double> steady, swinging;
+    for (int i = 0; i < 24 * 7; ++i) {
+        steady.append(i % 2 ? 241 : 239);
+        swinging.append(i % 12 < 6 ? 20 : 440);
+    }
+    ReportRequest one = request, two = request;
+    one.measurement = Placement(30, QStringLiteral("Kitchen"), kFrom, kFrom.addDays(7));
+    two.measurement = Placement(31, QStringLiteral("Cellar"), kFrom, kFrom.addDays(7));
+    const ReportRoom kitchen = Room(steady, 60, one), cellar = Room(swinging, 60, two);
+    ASSERT_GT(kitchen.stats.mean, cellar.stats.mean);
+    ASSERT_EQ(kitchen.stats.conclusion, archive::Conclusion::Below);
+    const Written w = Write({kitchen, cellar}, request, dir);
+    EXPECT_TRUE(w.text.contains(QStringLiteral("Conclusion for the building At 95 % confidence it is NOT DECIDABLE")))
+        << w.text.left(3000).toStdString();
+    EXPECT_TRUE(w.text.contains(QStringLiteral("Rooms that leave the conclusion open: ground floor, Cellar.")));
 }
