@@ -152,15 +152,21 @@ std::optional<Purpose> PurposeOfKey(const QString& key)
 
 namespace {
 
-// Conditions, deviations, notes and recommendation (the last four text
-// columns) are written in lines; every other text is one line.
-constexpr int kMultiLineColumns = 4;
+// Conditions, deviations, notes, the recommendation and the mitigation
+// system observed are written in lines; every other text is one line.
+bool IsMultiLine(const char* column)
+{
+    for (const char* multiLine : {"conditions", "deviations", "notes", "recommendation", "mitigation"})
+        if (qstrcmp(column, multiLine) == 0)
+            return true;
+    return false;
+}
 
 QString UnsafeFieldProblem(const Measurement& m)
 {
     const QStringList values = TextValues(m);
     for (int i = 0; i < values.size(); ++i) {
-        const bool multiLine = i >= values.size() - kMultiLineColumns;
+        const bool multiLine = IsMultiLine(kTextColumns[i]);
         const QString problem = UnsafeTextProblem(QString::fromLatin1(kTextColumns[i]), values[i], multiLine);
         if (!problem.isEmpty())
             return problem;
