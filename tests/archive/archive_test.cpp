@@ -529,7 +529,8 @@ TEST(ArchiveOpen, AnArchiveOfSchemaThreeGainsTheMitigationField)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema-3"));
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
-        for (const char* sql : {"ALTER TABLE measurements DROP COLUMN mitigation", "PRAGMA user_version = 3"})
+        for (const char* sql :
+             {"ALTER TABLE measurements DROP COLUMN mitigation", "DROP TABLE issued_reports", "PRAGMA user_version = 3"})
             ASSERT_TRUE(QSqlQuery(db).exec(QString::fromLatin1(sql))) << sql;
         db.close();
     }

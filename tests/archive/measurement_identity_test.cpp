@@ -7,6 +7,7 @@
 #include "archive/measurements.h"
 #include "archive/text_safety.h"
 #include "shell/application_state.h"
+#include "support/known_probe.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,15 +23,7 @@ const QString kSerial = QStringLiteral("ML00000007");
 
 bool AddProbe(Archive& archive)
 {
-    if (!archive.BeginDownload({kSerial, QStringLiteral("MELTIKA"), QStringLiteral("B07")},
-                               QDateTime(QDate(2026, 2, 10), QTime(9, 0), Qt::OffsetFromUTC, 3600)))
-        return false;
-    ProbeRecord r;
-    r.time = 823305600.0;
-    r.ARn = 120;
-    const bool ok = archive.AddRecord(r) && archive.Commit();
-    archive.EndDownload();
-    return ok;
+    return test::AddKnownProbe(archive, kSerial);
 }
 
 Measurement Placement(const QString& room)
@@ -66,7 +59,7 @@ TEST(MeasurementIdentity, IdsSurviveTheMigrationAndAreNeverGivenTwice)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("to-schema-3"));
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
-        // Schema 3's table: the same columns, ids that SQLite may give again.
+        // Schema 3's table: ids that SQLite may give again, no mitigation field.
         QSqlQuery create(db);
         ASSERT_TRUE(create.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'measurements'")) && create.next());
         const QString schema3 = create.value(0).toString().remove(QStringLiteral(" AUTOINCREMENT"));
@@ -74,7 +67,7 @@ TEST(MeasurementIdentity, IdsSurviveTheMigrationAndAreNeverGivenTwice)
         ASSERT_TRUE(Exec(db, "DROP TABLE measurements"));
         ASSERT_TRUE(QSqlQuery(db).exec(schema3));
         for (const char* sql :
-             {"DROP TABLE issued_reports",
+             {"DROP TABLE issued_reports", "ALTER TABLE measurements DROP COLUMN mitigation",
               "INSERT INTO measurements (id, serial, from_utc_s, from_offset_s, to_utc_s, to_offset_s, created_utc_s, "
               "created_offset_s, room) VALUES (1, 'ML00000007', 1770000000, 3600, 1770259200, 3600, 0, 0, 'Cellar'), "
               "(5, 'ML00000007', 1770000000, 3600, 1770259200, 3600, 0, 0, 'Attic')",

@@ -4,6 +4,7 @@
 #include "archive/archive.h"
 #include "archive/report_rules.h"
 #include "shell/data_directory.h"
+#include "support/known_probe.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -168,6 +169,7 @@ TEST(ReportRules, TheCalibrationInForceIsTheLatestDatedOnOrBeforeTheStart)
     QTemporaryDir dir;
     Archive archive;
     ASSERT_TRUE(archive.Open(ArchivePath(DataDirectory(dir.path()))));
+    ASSERT_TRUE(test::AddKnownProbe(archive, QStringLiteral("RN-7")));
     MeasurementBook book(archive);
     std::optional<Calibration> inForce, later;
     ASSERT_TRUE(book.CalibrationInForce(QStringLiteral("RN-7"), QDate(2025, 6, 2), &inForce, &later));

@@ -333,10 +333,15 @@ TEST(CliArchiveSlowProbe, ARepeatedTimeAndASentinelAreKeptAndSaid)
     EXPECT_EQ(humidity, 1);
     EXPECT_EQ(radon, 1);
 
-    const QString words = ReportWords(run, dir.filePath(QStringLiteral("r.pdf")), QStringLiteral("KV00012345"));
-    EXPECT_TRUE(words.contains(QStringLiteral("20 record(s) share their probe time"))) << words.toStdString();
-    EXPECT_TRUE(words.contains(QStringLiteral("1 record(s) hold a radon value outside")));
-    EXPECT_TRUE(words.contains(QStringLiteral("Records 19")));
+    // Every record shares its probe time with one of other values: which
+    // belongs to the period cannot be told, so the report counts none and
+    // says why, rather than that there is no record.
+    const CliRun report = run({QStringLiteral("report"), QStringLiteral("--serial"), QStringLiteral("KV00012345"),
+                               QStringLiteral("--out"), dir.filePath(QStringLiteral("r.pdf"))});
+    EXPECT_EQ(report.exitCode, 2);
+    EXPECT_TRUE(report.err.contains(QStringLiteral("(20 records at 10 probe times: the clock was set back")))
+        << report.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("r.pdf"))));
 }
 
 // A probe set in summer and read in winter runs an hour ahead of the PC:

@@ -276,9 +276,17 @@ ReportOutcome WriteRooms(archive::Archive& archive, const QVector<ReportRoom>& r
 {
     for (const ReportRoom& room : rooms) {
         if (room.stats.count == 0) {
-            *error = QStringLiteral("%1 %2 – %3: no record of method %4 in the period")
-                         .arg(room.probe.serial, room.from.toString(Qt::ISODate), room.to.toString(Qt::ISODate),
-                              archive::MethodName(room.stats.method));
+            *error = QStringLiteral("%1 %2 – %3: ").arg(room.probe.serial, room.from.toString(Qt::ISODate),
+                                                        room.to.toString(Qt::ISODate));
+            // Records that are there but cannot be told apart are no "no record".
+            *error += room.stats.conflicts > 0
+                ? QStringLiteral("every record of method %1 in the period shares its probe time with a record of "
+                                 "other values (%2 records at %3 probe times: the clock was set back or the probe "
+                                 "restarted), so none can be counted; archive records lists them")
+                      .arg(archive::MethodName(room.stats.method))
+                      .arg(room.stats.conflicts)
+                      .arg(room.stats.conflictTimes)
+                : QStringLiteral("no record of method %1 in the period").arg(archive::MethodName(room.stats.method));
             return ReportOutcome::NoRecords;
         }
     }

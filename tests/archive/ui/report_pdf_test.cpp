@@ -605,10 +605,13 @@ TEST(ReportPdf, ABuildingIsBelowOnlyWhenEveryRoomIs)
     QTemporaryDir dir;
     ReportRequest request = Request();
     request.calibration = LabCalibration(0, QDate(2027, 3, 1));
+    // The cellar's days differ as weather makes them: its mean is lower than
+    // the kitchen's, its interval reaches over the level.
+    const double cellarDays[] = {40, 440, 60, 420, 50, 430, 100};
     QVector<double> steady, swinging;
     for (int i = 0; i < 24 * 7; ++i) {
         steady.append(i % 2 ? 241 : 239);
-        swinging.append(i % 12 < 6 ? 20 : 440);
+        swinging.append(cellarDays[i / 24] + (i % 2 ? 5 : -5));
     }
     ReportRequest one = request, two = request;
     one.measurement = Placement(30, QStringLiteral("Kitchen"), kFrom, kFrom.addDays(7));
