@@ -122,7 +122,9 @@ bool LinkEngine::OnOwnerThread(const std::function<void()>& call)
     ToOwner([this, stage, &call] {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            if (*stage == Stage::Abandoned)
+            // A call the owner reaches after the halt is not run: the engine's
+            // side may not have seen the halt yet, and returns false when it does.
+            if (*stage == Stage::Abandoned || halted_.load())
                 return;
             *stage = Stage::Running;
         }
